@@ -1,0 +1,179 @@
+#include "common/Kodovani.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "common/Chyba.h"
+
+namespace vendrel {
+namespace {
+
+class tIconv {
+ public:
+  tIconv(const char* aDo, const char* aZ) : cd_(iconv_open(aDo, aZ)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw tChyba(std::string("iconv cannot convert from ") + aZ + " to " + aDo);
+    }
+  }
+  ~tIconv() { iconv_close(cd_); }
+  tIconv(const tIconv&) = delete;
+  tIconv& operator=(const tIconv&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the UTF-8 sequence that starts with byte c, or 1 for a stray byte.
+std::size_t DelkaSekvence(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+void PridejUtf8(std::string& aCil, std::uint32_t aKod) {
+  if (aKod < 0x80) {
+    aCil += static_cast<char>(aKod);
+  } else if (aKod < 0x800) {
+    aCil += static_cast<char>(0xC0 | (aKod >> 6));
+    aCil += static_cast<char>(0x80 | (aKod & 0x3F));
+  } else if (aKod < 0x10000) {
+    aCil += static_cast<char>(0xE0 | (aKod >> 12));
+    aCil += static_cast<char>(0x80 | ((aKod >> 6) & 0x3F));
+    aCil += static_cast<char>(0x80 | (aKod & 0x3F));
+  } else {
+    aCil += static_cast<char>(0xF0 | (aKod >> 18));
+    aCil += static_cast<char>(0x80 | ((aKod >> 12) & 0x3F));
+    aCil += static_cast<char>(0x80 | ((aKod >> 6) & 0x3F));
+    aCil += static_cast<char>(0x80 | (aKod & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool JeAscii(std::string_view aText) {
+  for (unsigned char c : aText) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string Utf8NaCp1250(std::string_view aText) {
+  if (JeAscii(aText)) return std::string(aText);
+  tIconv cd("WINDOWS-1250", "UTF-8");
+  std::string out(aText.size(), '\0');
+  char* vstup = const_cast<char*>(aText.data());
+  std::size_t zbyva = aText.size();
+  char* vystup = out.data();
+  std::size_t misto = out.size();
+  while (zbyva > 0) {
+    if (iconv(cd.get(), &vstup, &zbyva, &vystup, &misto) != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) break;  // cannot happen: one output byte never needs more input bytes
+    // EILSEQ or EINVAL: one character (or stray byte) that cannot be converted.
+    std::size_t n = DelkaSekvence(static_cast<unsigned char>(*vstup));
+    if (n > zbyva) n = zbyva;
+    vstup += n;
+    zbyva -= n;
+    *vystup++ = '?';
+    --misto;
+    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(out.size() - misto);
+  return out;
+}
+
+std::string Cp1250NaUtf8(std::string_view aText) {
+  if (JeAscii(aText)) return std::string(aText);
+  tIconv cd("UTF-8", "WINDOWS-1250");
+  std::string out(aText.size() * 3, '\0');
+  char* vstup = const_cast<char*>(aText.data());
+  std::size_t zbyva = aText.size();
+  char* vystup = out.data();
+  std::size_t misto = out.size();
+  while (zbyva > 0) {
+    if (iconv(cd.get(), &vstup, &zbyva, &vystup, &misto) != static_cast<std::size_t>(-1)) break;
+    // An undefined byte of the code page: U+FFFD takes three bytes, as much as any character.
+    ++vstup;
+    --zbyva;
+    *vystup++ = static_cast<char>(0xEF);
+    *vystup++ = static_cast<char>(0xBF);
+    *vystup++ = static_cast<char>(0xBD);
+    misto -= 3;
+  }
+  out.resize(out.size() - misto);
+  return out;
+}
+
+std::string Utf16NaUtf8(std::string_view aBajty, bool aBigEndian) {
+  std::string out;
+  out.reserve(aBajty.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(aBajty.data());
+  const std::size_t jednotek = aBajty.size() / 2;
+  auto jednotka = [&](std::size_t i) -> std::uint32_t {
+    return aBigEndian ? (p[2 * i] << 8 | p[2 * i + 1]) : (p[2 * i + 1] << 8 | p[2 * i]);
+  };
+  for (std::size_t i = 0; i < jednotek; ++i) {
+    std::uint32_t u = jednotka(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < jednotek) {
+      const std::uint32_t dolni = jednotka(i + 1);
+      if (dolni >= 0xDC00 && dolni <= 0xDFFF) {
+        PridejUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (dolni - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    PridejUtf8(out, u);
+  }
+  if (aBajty.size() % 2 != 0) PridejUtf8(out, 0xFFFD);
+  return out;
+}
+
+std::size_t DelkaUtf16(std::string_view aUtf8) {
+  std::size_t n = 0;
+  for (unsigned char c : aUtf8) {
+    if ((c & 0xC0) != 0x80) ++n;     // a lead byte or ASCII starts a character
+    if ((c & 0xF8) == 0xF0) ++n;     // four-byte sequences need a surrogate pair
+  }
+  return n;
+}
+
+std::string VelkaAscii(std::string_view aText) {
+  std::string s(aText);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string MalaAscii(std::string_view aText) {
+  std::string s(aText);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool StejneBezVelikostiAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view OrizniRidici(std::string_view aText) {
+  std::size_t b = 0, e = aText.size();
+  while (b < e && static_cast<unsigned char>(aText[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(aText[e - 1]) <= 32) --e;
+  return aText.substr(b, e - b);
+}
+
+}  // namespace vendrel

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, starts the Firebird server, builds and
+# runs every test, then the sanitizer builds (address + undefined for all tests, thread for the
+# worker and host tests) and the fuzz targets over their corpora.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+
+scripts/install-deps.sh
+scripts/firebird-server.sh start
+export VENDREL_FB_HOST=localhost
+export VENDREL_FB_USER=SYSDBA
+VENDREL_FB_PASSWORD=$(scripts/firebird-server.sh password)
+export VENDREL_FB_PASSWORD
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "release build"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$JOBS"
+step "tests"
+ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+step "address + undefined behaviour sanitizer build"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE="address;undefined" \
+  -DVENDREL_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/asan --output-on-failure -j "$JOBS"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+step "thread sanitizer build (worker and host)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE=thread \
+  -DVENDREL_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$JOBS" --target tsan-tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -L tsan -j "$JOBS"
+
+step "fuzz targets (${FUZZ_SECONDS}s each)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$JOBS" --target fuzz-targets
+for target in build/fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=tests/fuzz/corpus/${name#fuzz_}
+  work=$(mktemp -d)
+  cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  echo "fuzzing $name"
+  "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=1 "$work" \
+    2>&1 | tail -n 3
+  rm -rf "$work"
+done
+
+step "all tests passed"
