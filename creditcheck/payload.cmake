@@ -1,0 +1,1 @@
+# Payload and item list sources: target_sources(vendrel_creditcheck PRIVATE ...)

@@ -1,0 +1,1 @@
+# SOAP protocol and client sources: target_sources(vendrel_creditcheck PRIVATE ...)

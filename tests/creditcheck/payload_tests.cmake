@@ -1,0 +1,1 @@
+# Tests of the payload and the item lists (vendrel_test).

@@ -1,0 +1,1 @@
+# Tests of the SOAP protocol and the client (vendrel_test).
