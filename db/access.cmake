@@ -1,0 +1,1 @@
+# Access layer and support routines: target_sources(vendrel_db PRIVATE ...)

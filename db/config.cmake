@@ -1,0 +1,1 @@
+# Connection settings: target_sources(vendrel_db PRIVATE ...)
