@@ -1,0 +1,211 @@
+#include "log/Protokol.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace vendrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProtokolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char sablona[] = "/tmp/protokol_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(sablona), nullptr);
+    adresar_ = sablona;
+  }
+  void TearDown() override { fs::remove_all(adresar_); }
+
+  std::string Cesta(const std::string& aJmeno) const { return (adresar_ / aJmeno).string(); }
+
+  static std::string Obsah(const std::string& aCesta) {
+    std::ifstream f(aCesta, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void Zapis(const std::string& aCesta, const std::string& aObsah) {
+    std::ofstream(aCesta, std::ios::binary) << aObsah;
+  }
+
+  fs::path adresar_;
+  tPevneHodiny hodiny_{EncodeDateTime({2024, 3, 1, 23, 0, 5, 42})};
+};
+
+TEST_F(ProtokolTest, WritesWindows1250WithCrLfAndTimeStamps) {
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  p.WriteString("Služba spuštěna (verze 22.84)", true);
+  p.WriteString("", true);
+  p.WriteString("A", false);
+  p.WriteString("čřž", false);
+  p.WriteString("日€", true);  // € exists in Windows-1250 (0x80), the CJK character does not
+  p.WriteString("první\r\ndruhá", true);
+  p.NastavZapisovatMs(true);
+  p.WriteString("x", true);
+  EXPECT_EQ(Obsah(Cesta("a.log")),
+            "2024-03-01 23:00:05 Slu\x9e"
+            "ba spu\x9at\xecna (verze 22.84)\r\n"
+            "\r\n"
+            "A\r\n"
+            "\xe8\xf8\x9e\r\n"
+            "2024-03-01 23:00:05 ?\x80\r\n"
+            "2024-03-01 23:00:05 prvn\xed\r\ndruh\xe1\r\n"
+            "2024-03-01 23:00:05.042 x\r\n");
+}
+
+TEST_F(ProtokolTest, StringListStartsWithABareTimeStampLine) {
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  p.WriteStringList({"jedna", "", "tři"}, true);
+  p.WriteStringList({"bez"}, false);
+  EXPECT_EQ(Obsah(Cesta("a.log")), "2024-03-01 23:00:05\r\njedna\r\n\r\nt\xf8i\r\nbez\r\n");
+}
+
+TEST_F(ProtokolTest, WithoutFileEverythingIsDroppedSilently) {
+  tProtokol p(hodiny_);
+  p.WriteString("před nastavením", true);
+  p.WriteStringList({"a"}, true);
+  p.NastavSouborProZapis("");
+  p.WriteString("prázdné jméno", true);
+  EXPECT_EQ(p.JmenoSouboru(), "");
+  EXPECT_TRUE(fs::is_empty(adresar_));
+}
+
+TEST_F(ProtokolTest, CreatesMissingFileAndAppendsAfterLastByteOfExistingOne) {
+  // The name is kept exactly as given, not normalised.
+  const std::string novy = adresar_.string() + "/./novy.log";
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(novy);
+  EXPECT_EQ(p.JmenoSouboru(), novy);
+  p.WriteString("A", false);
+  EXPECT_EQ(Obsah(novy), "A\r\n");
+
+  Zapis(Cesta("stary.log"), "bez konce");
+  p.NastavSouborProZapis(Cesta("stary.log"));
+  p.WriteString("B", false);
+  EXPECT_EQ(Obsah(Cesta("stary.log")), "bez konceB\r\n");
+}
+
+TEST_F(ProtokolTest, UnopenableNamesLeaveNoFile) {
+  tProtokol p(hodiny_);
+  for (const std::string& jmeno : {Cesta("chybi/a.log"), adresar_.string()}) {
+    SCOPED_TRACE(jmeno);
+    p.NastavSouborProZapis(jmeno);
+    EXPECT_EQ(p.JmenoSouboru(), "");
+    p.WriteString("ztraceno", true);
+  }
+  EXPECT_FALSE(fs::exists(Cesta("chybi")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(adresar_), fs::directory_iterator()), 0);
+}
+
+TEST_F(ProtokolTest, FailedSwitchClosesTheOldFileToo) {
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  p.WriteString("1", false);
+  p.NastavSouborProZapis(Cesta("chybi/b.log"));
+  EXPECT_EQ(p.JmenoSouboru(), "");
+  p.WriteString("2", false);
+  EXPECT_EQ(Obsah(Cesta("a.log")), "1\r\n");
+
+  // The old file's lock is gone: another writer can take it now.
+  tProtokol druhy(hodiny_);
+  druhy.NastavSouborProZapis(Cesta("a.log"));
+  EXPECT_EQ(druhy.JmenoSouboru(), Cesta("a.log"));
+}
+
+TEST_F(ProtokolTest, FileHeldByAnotherWriterIsNeitherOpenedNorEmptied) {
+  tProtokol prvni(hodiny_);
+  prvni.NastavSouborProZapis(Cesta("a.log"));
+  prvni.WriteString("první", false);
+
+  tProtokol druhy(hodiny_);
+  druhy.NastavSouborProZapis(Cesta("a.log"));
+  EXPECT_EQ(druhy.JmenoSouboru(), "");
+  druhy.WriteString("druhý", false);
+  prvni.WriteString("zase první", false);
+  EXPECT_EQ(Obsah(Cesta("a.log")), "prvn\xed\r\nzase prvn\xed\r\n");
+
+  // Another process is kept out the same way.
+  const pid_t dite = ::fork();
+  ASSERT_GE(dite, 0);
+  if (dite == 0) {
+    tProtokol cizi(hodiny_);
+    cizi.NastavSouborProZapis(Cesta("a.log"));
+    ::_exit(cizi.JmenoSouboru().empty() ? 0 : 1);
+  }
+  int stav = 0;
+  ASSERT_EQ(::waitpid(dite, &stav, 0), dite);
+  EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0);
+
+  // Readers are not blocked while the file is held.
+  std::ifstream ctenar(Cesta("a.log"));
+  EXPECT_TRUE(ctenar.good());
+
+  prvni.NastavSouborProZapis("");
+  druhy.NastavSouborProZapis(Cesta("a.log"));
+  EXPECT_EQ(druhy.JmenoSouboru(), Cesta("a.log"));
+}
+
+TEST_F(ProtokolTest, ConcurrentWritersNeverInterleaveWithinALine) {
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  constexpr int kVlaken = 4, kRadku = 300;
+  std::vector<std::thread> vlakna;
+  for (int v = 0; v < kVlaken; ++v) {
+    vlakna.emplace_back([&p, v] {
+      for (int i = 0; i < kRadku; ++i) {
+        if (i % 50 == 0) {
+          p.WriteStringList({"seznam " + std::to_string(v), "konec " + std::to_string(v)}, false);
+        } else {
+          p.WriteString("vlákno " + std::to_string(v) + " řádek " + std::to_string(i), true);
+        }
+      }
+    });
+  }
+  for (auto& t : vlakna) t.join();
+
+  std::istringstream obsah(Obsah(Cesta("a.log")));
+  std::string radek;
+  int dalsi[kVlaken] = {};
+  int seznamu = 0;
+  std::string cekanyKonec;
+  while (std::getline(obsah, radek)) {
+    ASSERT_FALSE(radek.empty());
+    ASSERT_EQ(radek.back(), '\r');
+    radek.pop_back();
+    if (!cekanyKonec.empty()) {
+      ASSERT_EQ(radek, cekanyKonec);  // a list's lines stay together
+      cekanyKonec.clear();
+      continue;
+    }
+    if (radek.rfind("seznam ", 0) == 0) {
+      cekanyKonec = "konec " + radek.substr(7);
+      ++seznamu;
+      continue;
+    }
+    int v = -1, i = -1;
+    ASSERT_EQ(std::sscanf(radek.c_str(),
+                          "2024-03-01 23:00:05 vl\xe1kno %d \xf8\xe1"
+                          "dek %d",
+                          &v, &i),
+              2)
+        << radek;
+    ASSERT_TRUE(v >= 0 && v < kVlaken);
+    while (dalsi[v] % 50 == 0) ++dalsi[v];
+    EXPECT_EQ(i, dalsi[v]++);
+  }
+  EXPECT_EQ(seznamu, kVlaken * kRadku / 50);
+  for (int v = 0; v < kVlaken; ++v) EXPECT_EQ(dalsi[v], kRadku);
+}
+
+}  // namespace
+}  // namespace vendrel
