@@ -1,0 +1,174 @@
+#include "service/SeznamCasu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "common/Chyba.h"
+#include "common/Format.h"
+#include "common/Kodovani.h"
+
+namespace vendrel {
+namespace {
+
+constexpr char kOddelovacCasu = ':';
+constexpr char kDesetinnyOddelovac = ',';
+constexpr std::int64_t kMsZaMinutu = 60'000;
+
+// Reads a time of day in the text form; the result in milliseconds since midnight.
+class tCteniCasu {
+ public:
+  explicit tCteniCasu(std::string_view aText) : s_(aText) {}
+
+  std::optional<std::int64_t> Cti() {
+    PreskocMezery();
+    int posun = Znacka();  // -1: no AM/PM marker, else 0 or 12 hours
+    PreskocMezery();
+    long hodina = 0, minuta = 0, sekunda = 0, ms = 0;
+    if (!Cislo(hodina)) return std::nullopt;
+    if (Znak(kOddelovacCasu)) {
+      if (!Cislo(minuta)) return std::nullopt;
+      if (Znak(kOddelovacCasu)) {
+        if (!Cislo(sekunda)) return std::nullopt;
+        if (Znak(kDesetinnyOddelovac) && !Cislo(ms)) return std::nullopt;
+      }
+    }
+    if (posun < 0) posun = Znacka();
+    PreskocMezery();
+    if (i_ != s_.size()) return std::nullopt;
+    if (posun >= 0) {
+      if (hodina < 1 || hodina > 12) return std::nullopt;
+      hodina = hodina % 12 + posun;
+    }
+    if (hodina > 23 || minuta > 59 || sekunda > 59 || ms > 999) return std::nullopt;
+    return ((hodina * 60 + minuta) * 60 + sekunda) * 1000 + ms;
+  }
+
+ private:
+  void PreskocMezery() {
+    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+  }
+
+  bool Znak(char c) {
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+
+  // "AM" gives 0, "PM" gives 12, any letter case; -1 when neither stands here.
+  int Znacka() {
+    if (s_.size() - i_ < 2) return -1;
+    const std::string_view z = s_.substr(i_, 2);
+    int posun = -1;
+    if (StejneBezVelikostiAscii(z, "AM")) posun = 0;
+    if (StejneBezVelikostiAscii(z, "PM")) posun = 12;
+    if (posun >= 0) i_ += 2;
+    return posun;
+  }
+
+  // A run of decimal digits, blanks before it allowed. Values beyond every valid range are
+  // capped, so that long inputs cannot overflow yet still fail the range checks.
+  bool Cislo(long& aHodnota) {
+    PreskocMezery();
+    const std::size_t zacatek = i_;
+    aHodnota = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      aHodnota = std::min(aHodnota * 10 + (s_[i_] - '0'), 100'000L);
+      ++i_;
+    }
+    return i_ > zacatek;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+std::optional<std::int64_t> CtiCas(std::string_view aText) {
+  return tCteniCasu(aText).Cti();
+}
+
+double CasZMs(std::int64_t aMs) {
+  return static_cast<double>(aMs) / static_cast<double>(kMsZaDen);
+}
+
+std::int64_t MsZCasu(double aCas) {
+  return std::llround(aCas * static_cast<double>(kMsZaDen));
+}
+
+}  // namespace
+
+void tSeznamCasu::Sort() {
+  std::sort(fCasy.begin(), fCasy.end());
+}
+
+void tSeznamCasu::PridejCas(double aCas) {
+  if (!(aCas >= 0.0 && aCas < 1.0)) {
+    throw tChyba(Format("Čas dne mimo rozsah 0 až 1: %s", {std::to_string(aCas)}));
+  }
+  fCasy.push_back(aCas);
+}
+
+void tSeznamCasu::PridejZTextu(std::string_view aVstup) {
+  std::string_view zbytek = OrizniRidici(aVstup);
+  while (!zbytek.empty()) {
+    std::string_view polozka = zbytek;
+    const std::size_t mezera = zbytek.find(' ');
+    if (mezera != std::string_view::npos) {
+      polozka = zbytek.substr(0, mezera);
+      zbytek = OrizniRidici(zbytek.substr(mezera + 1));
+    } else {
+      zbytek = {};
+    }
+
+    const std::size_t pomlcka = polozka.find('-');
+    const std::size_t zavinac = polozka.find('@');
+    if (pomlcka != std::string_view::npos && zavinac != std::string_view::npos &&
+        pomlcka < zavinac) {
+      const auto od = CtiCas(polozka.substr(0, pomlcka));
+      const auto po = CtiCas(polozka.substr(pomlcka + 1, zavinac - pomlcka - 1));
+      const auto krok = CtiCas(polozka.substr(zavinac + 1));
+      if (!od || !po || !krok) continue;
+      // Whole milliseconds, so an end on the step grid is reached exactly.
+      const std::int64_t k = std::max(*krok, kMsZaMinutu);
+      fCasy.push_back(CasZMs(*od));
+      for (std::int64_t t = *od + k; t <= *po; t += k) fCasy.push_back(CasZMs(t));
+    } else if (const auto cas = CtiCas(polozka)) {
+      fCasy.push_back(CasZMs(*cas));
+    }
+  }
+  Sort();
+}
+
+std::string tSeznamCasu::AsString() const {
+  std::string vysledek;
+  for (const double cas : fCasy) {
+    const std::int64_t ms = MsZCasu(cas) % kMsZaDen;  // a value rounding up to 24:00 is 00:00
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d%c%02d", static_cast<int>(ms / 3'600'000), kOddelovacCasu,
+                  static_cast<int>(ms / kMsZaMinutu % 60));
+    if (!vysledek.empty()) vysledek += ' ';
+    vysledek += buf;
+  }
+  return vysledek;
+}
+
+tDatumCas tSeznamCasu::NajdiNejblizsiDatumACas(const tHodiny& aHodiny) const {
+  if (fCasy.empty()) return -1;
+  const std::int64_t ted = NaMilisekundy(aHodiny.Ted());
+  std::int64_t dnes = ted / kMsZaDen * kMsZaDen;
+  if (dnes > ted) dnes -= kMsZaDen;  // before 1899-12-30 the division rounds towards zero
+  std::int64_t nejlepsi = ted + kMsZaDen;
+  for (const double cas : fCasy) {
+    const std::int64_t t = MsZCasu(cas);
+    for (const std::int64_t kandidat : {dnes + t, dnes + kMsZaDen + t}) {
+      if (kandidat > ted && kandidat <= nejlepsi) nejlepsi = kandidat;
+    }
+  }
+  return ZMilisekund(nejlepsi);
+}
+
+}  // namespace vendrel
