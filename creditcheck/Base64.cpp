@@ -1,0 +1,107 @@
+#include "creditcheck/Base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vendrel {
+namespace {
+
+constexpr char kAbeceda[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kMimo = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> TabulkaHodnot() {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& h : t) h = kMimo;
+  for (std::uint8_t i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAbeceda[i])] = i;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kHodnota = TabulkaHodnot();
+
+}  // namespace
+
+void DekodujBase64(std::string_view aText, std::string& aCil) {
+  const auto* p = reinterpret_cast<const unsigned char*>(aText.data());
+  const auto* const konec = p + aText.size();
+  const std::size_t zacatek = aCil.size();
+  // Every four input bytes give at most three output bytes; trimmed at the end.
+  aCil.resize(zacatek + aText.size() / 4 * 3 + 3);
+  auto* out = reinterpret_cast<unsigned char*>(aCil.data() + zacatek);
+
+  std::uint32_t bity = 0;
+  int pocet = 0;  // characters held in bity (0..3)
+  while (p < konec) {
+    // Fast path: four alphabet characters in a row, as almost all of a real payload is.
+    if (pocet == 0 && konec - p >= 4) {
+      const std::uint32_t a = kHodnota[p[0]], b = kHodnota[p[1]], c = kHodnota[p[2]],
+                          d = kHodnota[p[3]];
+      if (((a | b | c | d) & 0x80) == 0) {
+        const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
+        out += 3;
+        p += 4;
+        continue;
+      }
+    }
+    const std::uint8_t h = kHodnota[*p++];
+    if (h == kMimo) continue;
+    bity = bity << 6 | h;
+    if (++pocet == 4) {
+      out[0] = static_cast<unsigned char>(bity >> 16);
+      out[1] = static_cast<unsigned char>(bity >> 8);
+      out[2] = static_cast<unsigned char>(bity);
+      out += 3;
+      bity = 0;
+      pocet = 0;
+    }
+  }
+  // Two characters hold one whole byte, three hold two; a single one holds none.
+  if (pocet == 2) {
+    *out++ = static_cast<unsigned char>(bity >> 4);
+  } else if (pocet == 3) {
+    *out++ = static_cast<unsigned char>(bity >> 10);
+    *out++ = static_cast<unsigned char>(bity >> 2);
+  }
+  aCil.resize(static_cast<std::size_t>(reinterpret_cast<char*>(out) - aCil.data()));
+}
+
+std::string DekodujBase64(std::string_view aText) {
+  std::string out;
+  DekodujBase64(aText, out);
+  return out;
+}
+
+std::string KodujBase64(std::string_view aBajty, std::size_t aZalomit) {
+  std::string out;
+  const std::size_t znaku = (aBajty.size() + 2) / 3 * 4;
+  out.reserve(znaku + (aZalomit > 0 ? znaku / aZalomit * 2 : 0));
+  std::size_t naRadku = 0;
+  auto pridej = [&](char c) {
+    if (aZalomit > 0 && naRadku == aZalomit) {
+      out += "\r\n";
+      naRadku = 0;
+    }
+    out += c;
+    ++naRadku;
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(aBajty.data());
+  std::size_t i = 0;
+  for (; i + 3 <= aBajty.size(); i += 3) {
+    const std::uint32_t v = p[i] << 16 | p[i + 1] << 8 | p[i + 2];
+    pridej(kAbeceda[v >> 18]);
+    pridej(kAbeceda[(v >> 12) & 63]);
+    pridej(kAbeceda[(v >> 6) & 63]);
+    pridej(kAbeceda[v & 63]);
+  }
+  if (const std::size_t zbyva = aBajty.size() - i; zbyva > 0) {
+    const std::uint32_t v = p[i] << 16 | (zbyva == 2 ? p[i + 1] << 8 : 0);
+    pridej(kAbeceda[v >> 18]);
+    pridej(kAbeceda[(v >> 12) & 63]);
+    pridej(zbyva == 2 ? kAbeceda[(v >> 6) & 63] : '=');
+    pridej('=');
+  }
+  return out;
+}
+
+}  // namespace vendrel
