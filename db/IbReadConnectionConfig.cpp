@@ -1,0 +1,120 @@
+#include "db/IbReadConnectionConfig.h"
+
+#include "common/Chyba.h"
+#include "common/Format.h"
+
+namespace vendrel {
+namespace {
+
+// The key stream: one byte per pair, bits 16 to 23 of the generator state after each step.
+class tKlic {
+ public:
+  explicit tKlic(std::int32_t aSeed) : stav_(static_cast<std::uint32_t>(aSeed)) {}
+  unsigned char Dalsi() {
+    stav_ = stav_ * 134775813u + 1u;  // modulo 2^32 by unsigned arithmetic
+    return static_cast<unsigned char>(stav_ >> 16);
+  }
+
+ private:
+  std::uint32_t stav_;
+};
+
+int HexCislice(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Valid UTF-8 passes unchanged; every byte that does not begin a valid sequence becomes U+FFFD.
+std::string PlatneUtf8(const std::string& aBajty) {
+  std::string out;
+  out.reserve(aBajty.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(aBajty.data());
+  const std::size_t n = aBajty.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    std::size_t delka = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;  // allowed range of the second byte
+    if (c < 0x80) {
+      delka = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      delka = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      delka = 3;
+      if (c == 0xE0) min2 = 0xA0;  // no overlong forms
+      if (c == 0xED) max2 = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      delka = 4;
+      if (c == 0xF0) min2 = 0x90;
+      if (c == 0xF4) max2 = 0x8F;  // nothing above U+10FFFF
+    }
+    bool platne = delka > 0 && i + delka <= n;
+    for (std::size_t k = 1; platne && k < delka; ++k) {
+      const unsigned char d = p[i + k];
+      platne = k == 1 ? (d >= min2 && d <= max2) : (d >= 0x80 && d <= 0xBF);
+    }
+    if (platne) {
+      out.append(aBajty, i, delka);
+      i += delka;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DecodePassword(std::int32_t aSeed, std::string_view aText) {
+  tKlic klic(aSeed);
+  std::string bajty;
+  const std::size_t dvojic = aText.size() / 2;
+  bajty.reserve(dvojic);
+  for (std::size_t i = 0; i < dvojic; ++i) {
+    const int h = HexCislice(aText[2 * i]);
+    const int l = HexCislice(aText[2 * i + 1]);
+    if (h < 0 || l < 0) {
+      // The pair itself is not shown: it is a piece of the stored password.
+      throw tChyba(Format("Heslo v konfiguraci není platné: dvojice %d není šestnáctkové číslo",
+                          {static_cast<int>(i + 1)}));
+    }
+    bajty += static_cast<char>((h << 4 | l) ^ klic.Dalsi());
+  }
+  return PlatneUtf8(bajty);
+}
+
+std::string EncodePassword(std::int32_t aSeed, std::string_view aPassword) {
+  static constexpr char kCislice[] = "0123456789ABCDEF";
+  tKlic klic(aSeed);
+  std::string out;
+  out.reserve(aPassword.size() * 2);
+  for (const char c : aPassword) {
+    const unsigned char b = static_cast<unsigned char>(c) ^ klic.Dalsi();
+    out += kCislice[b >> 4];
+    out += kCislice[b & 0x0F];
+  }
+  return out;
+}
+
+void IbReadConnectionConfig(const tIniSoubor& aIni, std::string_view aSekce, std::string& aServer,
+                            std::string& aDatabase, std::string& aUser, std::string& aPassword,
+                            std::string& aRole) {
+  aServer.clear();
+  aDatabase.clear();
+  aUser.clear();
+  aPassword.clear();
+  aRole.clear();
+  const std::string_view s = aSekce.empty() ? std::string_view("Main") : aSekce;
+  aServer = aIni.ReadString(s, "Server", kVychoziDatabaseServer);
+  aDatabase = aIni.ReadString(s, "Database", "");
+  aUser = aIni.ReadString(s, "LoginName", "SYSDBA");
+  const std::int32_t seed = aIni.ReadInteger(s, "PasswordNr", 0);
+  const std::string scrambled = aIni.ReadString(s, "Password", "");
+  aPassword = DecodePassword(seed, scrambled);
+  aRole = aIni.ReadString(s, "Role", "");
+}
+
+}  // namespace vendrel
