@@ -13,6 +13,7 @@
 #include "creditcheck/CreditCheck.h"
 #include "creditcheck/Inflate.h"
 #include "creditcheck/Nastaveni.h"
+#include "creditcheck/Utf8.h"
 #include "creditcheck/Xml.h"
 #include "creditcheck/XmlUtil2.h"
 
@@ -58,7 +59,7 @@ std::string_view Radek(std::string_view aText, int aCislo) {
   return zbytek.substr(0, zbytek.find_first_of("\r\n"));
 }
 
-// The first aZnaku UTF-8 characters of aText, never cutting a character in two.
+// The first aZnaku characters of aText (valid UTF-8), never cutting a character in two.
 std::string_view PrvniZnaky(std::string_view aText, std::size_t aZnaku) {
   std::size_t i = 0;
   for (std::size_t n = 0; i < aText.size() && n < aZnaku; ++n) {
@@ -76,8 +77,10 @@ std::string_view PrvniZnaky(std::string_view aText, std::size_t aZnaku) {
                           : std::string("the XML document could not be parsed");
   while (!popis.empty() && (popis.back() == '\n' || popis.back() == '\r')) popis.pop_back();
   const int radek = chyba != nullptr ? chyba->line : 0;
+  // The line may hold the very bytes that are not UTF-8; the message must stay UTF-8.
+  const std::string ukazka = OpravUtf8(Radek(aText, radek).substr(0, 4 * kZnakuUkazky));
   throw tChyba(Format("%0:s\r\nLine: %1:d\r\n%2:s",
-                      {popis, radek, PrvniZnaky(Radek(aText, radek), kZnakuUkazky)}));
+                      {OpravUtf8(popis), radek, PrvniZnaky(ukazka, kZnakuUkazky)}));
 }
 
 }  // namespace

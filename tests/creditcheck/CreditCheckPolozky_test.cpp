@@ -1,0 +1,273 @@
+#include "creditcheck/CreditCheckPolozky.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vendrel {
+namespace {
+
+tCreditCheckDataPolozka Data(std::string_view aRadek) {
+  tCreditCheckDataPolozka p;
+  p.Nacti(aRadek);
+  return p;
+}
+
+TEST(CreditCheckDataPolozka, LineRules) {
+  const struct {
+    const char* radek;
+    tCreditCheckDataPolozka ocekavano;
+  } pripady[] = {
+      {"123;45678901;2", {123, "45678901", 2}},
+      {"123;  00045678 ;2", {123, "00045678", 2}},
+      {"123;45678901;", {123, "45678901", -1}},
+      {"123;45678901;2;x;y", {123, "45678901", 2}},
+      {"123;45678901", {-1, "", -1}},
+      {"", {-1, "", -1}},
+      {"   \t ", {-1, "", -1}},
+      {"0;45678901;2", {0, "45678901", 2}},
+      {"-5;45678901;2", {-5, "45678901", 2}},
+      {"abc;45678901;2", {-1, "45678901", 2}},
+      {"123 ;45678901;2", {-1, "45678901", 2}},      // blank behind the number
+      {"  123;45678901;2  ", {123, "45678901", 2}},  // the line is trimmed first
+      {"\t123;45678901;2\r", {123, "45678901", 2}},
+      {"123;;2", {123, "", 2}},
+      {";;", {-1, "", -1}},
+      {"$7B;45678901;2", {123, "45678901", 2}},
+      {"123;45678901;2 ;x", {123, "45678901", -1}},
+      {"123;45678901; 2", {123, "45678901", 2}},  // blanks in front are allowed
+      {"123;\t4567 8901\x01;2", {123, "4567 8901", 2}},
+      {"123;Žluťoučký;3", {123, "Žluťoučký", 3}},
+  };
+  for (const auto& p : pripady) {
+    const tCreditCheckDataPolozka v = Data(p.radek);
+    EXPECT_EQ(v.IdZaznamu, p.ocekavano.IdZaznamu) << p.radek;
+    EXPECT_EQ(v.Ico, p.ocekavano.Ico) << p.radek;
+    EXPECT_EQ(v.Semafor, p.ocekavano.Semafor) << p.radek;
+  }
+}
+
+TEST(CreditCheckDataPolozka, ReusedRecordIsFullyReset) {
+  tCreditCheckDataPolozka p;
+  p.Nacti("5;12345678;1");
+  p.Nacti("x;;");
+  EXPECT_EQ(p, (tCreditCheckDataPolozka{-1, "", -1}));
+  p.Nacti("5;12345678;1");
+  p.Nacti("5");
+  EXPECT_EQ(p, (tCreditCheckDataPolozka{-1, "", -1}));
+}
+
+// The number rule, applied to the record number (64 bits) and the rating (32 bits).
+TEST(CreditCheckDataPolozka, NumberRule) {
+  constexpr auto kMin64 = std::numeric_limits<std::int64_t>::min();
+  constexpr auto kMax64 = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin32 = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kMax32 = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* pole;
+    std::optional<std::int64_t> jako64;  // nullopt: not a number
+    std::optional<std::int32_t> jako32;
+  } pripady[] = {
+      {"0", 0, 0},
+      {"42", 42, 42},
+      {"+42", 42, 42},
+      {"-42", -42, -42},
+      {"0042", 42, 42},
+      {"9223372036854775807", kMax64, std::nullopt},
+      {"9223372036854775808", std::nullopt, std::nullopt},
+      {"-9223372036854775808", kMin64, std::nullopt},
+      {"-9223372036854775809", std::nullopt, std::nullopt},
+      {"2147483647", 2147483647, kMax32},
+      {"2147483648", 2147483648, std::nullopt},
+      {"-2147483648", -2147483648LL, kMin32},
+      {"99999999999999999999999", std::nullopt, std::nullopt},
+      {"$7B", 123, 123},
+      {"$7b", 123, 123},
+      {"0x7B", 123, 123},
+      {"0X7b", 123, 123},
+      {"x7B", 123, 123},
+      {"X7B", 123, 123},
+      {"-$7B", -123, -123},
+      {"+0x10", 16, 16},
+      {"$0000000000000000007B", 123, 123},
+      {"$FFFFFFFF", 4294967295LL, -1},
+      {"$80000000", 2147483648LL, kMin32},
+      {"$100000000", 4294967296LL, std::nullopt},
+      {"$FFFFFFFFFFFFFFFF", -1, std::nullopt},
+      {"$8000000000000000", kMin64, std::nullopt},
+      {"$10000000000000000", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"+", std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt},
+      {"$", std::nullopt, std::nullopt},
+      {"0x", std::nullopt, std::nullopt},
+      {"x", std::nullopt, std::nullopt},
+      {"$-5", std::nullopt, std::nullopt},
+      {"0x+5", std::nullopt, std::nullopt},
+      {"--5", std::nullopt, std::nullopt},
+      {"- 5", std::nullopt, std::nullopt},
+      {"5x", std::nullopt, std::nullopt},
+      {"1e3", std::nullopt, std::nullopt},
+      {"1.0", std::nullopt, std::nullopt},
+      {"$G", std::nullopt, std::nullopt},
+      {"0$7B", std::nullopt, std::nullopt},
+  };
+  for (const auto& p : pripady) {
+    // Behind the field stands ";" so that trimming the line cannot touch it.
+    EXPECT_EQ(Data(std::string(p.pole) + ";I;0").IdZaznamu, p.jako64.value_or(-1)) << p.pole;
+    EXPECT_EQ(Data(std::string("1;I;") + p.pole + ";").Semafor, p.jako32.value_or(-1)) << p.pole;
+  }
+  EXPECT_EQ(Data("1;I;   -7").Semafor, -7);
+  EXPECT_EQ(Data("1;I;\t7;").Semafor, -1);  // only 0x20 counts as a blank
+  EXPECT_EQ(Data("1;I;7 ").Semafor, 7);     // the line's own trailing blank is trimmed away
+  EXPECT_EQ(Data("1;I;7 ;").Semafor, -1);
+}
+
+TEST(CreditCheckZaniklaPolozka, WholeLineTrimmed) {
+  const struct {
+    const char* radek;
+    const char* ico;
+  } pripady[] = {
+      {"  45678901  ", "45678901"},
+      {"45678901;x", "45678901;x"},
+      {" \t\r ", ""},
+      {"", ""},
+      {"a b", "a b"},
+  };
+  for (const auto& p : pripady) {
+    tCreditCheckZaniklaPolozka z;
+    z.Nacti(p.radek);
+    EXPECT_EQ(z.Ico, p.ico) << p.radek;
+  }
+}
+
+// ---- lists ----
+
+template <class TSeznam>
+TSeznam Nacti(std::string_view aText) {
+  tPametovyProud proud;
+  proud.Write(aText);
+  proud.SetPosition(0);
+  TSeznam seznam;
+  seznam.Nacti(&proud);
+  EXPECT_EQ(proud.Position(), proud.Size());
+  return seznam;
+}
+
+std::vector<std::string> Ica(const tCreditCheckDataPolozky& aSeznam) {
+  std::vector<std::string> v;
+  for (const auto& p : aSeznam) v.push_back(p.Ico);
+  return v;
+}
+
+std::vector<std::string> Ica(const tCreditCheckZaniklePolozky& aSeznam) {
+  std::vector<std::string> v;
+  for (const auto& p : aSeznam) v.push_back(p.Ico);
+  return v;
+}
+
+using tIca = std::vector<std::string>;
+
+std::string Utf16(std::u16string_view aText, bool aBigEndian) {
+  std::string s = aBigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t c : aText) {
+    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    s += aBigEndian ? hi : lo;
+    s += aBigEndian ? lo : hi;
+  }
+  return s;
+}
+
+TEST(CreditCheckDataPolozky, LinesAndItemConditions) {
+  const struct {
+    const char* nazev;
+    std::string text;
+    tIca ica;
+  } pripady[] = {
+      {"crlf", "1;A;0\r\n2;B;1\r\n", {"A", "B"}},
+      {"lf, last line without end", "1;A;0\n2;B;1", {"A", "B"}},
+      {"lone cr", "1;A;0\r2;B;1\r", {"A", "B"}},
+      {"mixed", "1;A;0\r\n2;B;1\n3;C;2\r4;D;3", {"A", "B", "C", "D"}},
+      {"empty lines", "\r\n\r\n1;A;0\n\n\r\r2;B;1\r\n\r\n", {"A", "B"}},
+      {"skipped lines", "0;A;1\n-5;B;1\nabc;C;1\n6;D\n7 ;E;1\n8;F;x\n9;;1\n", {"F", ""}},
+      {"order and duplicates kept", "3;C;0\n1;A;0\n3;C;0\n", {"C", "A", "C"}},
+      {"utf-8 mark",
+       "\xEF\xBB\xBF"
+       "1;Žluť;0\n2;B;0",
+       {"Žluť", "B"}},
+      {"utf-8 mark, invalid bytes",
+       "\xEF\xBB\xBF"
+       "1;a\xFF\xC3;0",
+       {"a\uFFFD\uFFFD"}},
+      {"windows-1250",
+       "1;\x8Elu\x9D;0\r\n2;\xE8"
+       ";1",
+       {"Žluť", "č"}},
+      {"windows-1250, undefined byte", "1;a\x98;0", {"a\uFFFD"}},
+      {"utf-16 le", Utf16(u"1;Žluť;0\r\n2;B;1", false), {"Žluť", "B"}},
+      {"utf-16 be", Utf16(u"1;Žluť;0\r\n2;B;1", true), {"Žluť", "B"}},
+      {"mark only", "\xEF\xBB\xBF", {}},
+      {"empty", "", {}},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(Ica(Nacti<tCreditCheckDataPolozky>(p.text)), p.ica) << p.nazev;
+  }
+  const auto seznam = Nacti<tCreditCheckDataPolozky>(
+      "\xEF\xBB\xBF"
+      "7;00012345;4\n8;x;y");
+  ASSERT_EQ(seznam.Count(), 2u);
+  EXPECT_EQ(seznam[0], (tCreditCheckDataPolozka{7, "00012345", 4}));
+  EXPECT_EQ(seznam[1], (tCreditCheckDataPolozka{8, "x", -1}));
+}
+
+TEST(CreditCheckZaniklePolozky, LinesAndItemConditions) {
+  const struct {
+    const char* nazev;
+    std::string text;
+    tIca ica;
+  } pripady[] = {
+      {"trimmed, semicolons kept", "  45678901  \r\n45678901;x\r\n", {"45678901", "45678901;x"}},
+      {"blank lines skipped", "\n   \n\t\r\n1\r2", {"1", "2"}},
+      {"windows-1250",
+       "\xC8"
+       "ad",
+       {"Čad"}},
+      {"utf-16 le", Utf16(u" 1 \n2", false), {"1", "2"}},
+      {"empty", "", {}},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(Ica(Nacti<tCreditCheckZaniklePolozky>(p.text)), p.ica) << p.nazev;
+  }
+}
+
+TEST(CreditCheckPolozky, NactiReplacesReadsFromThePositionAndIgnoresNoStream) {
+  tPametovyProud proud;
+  proud.Write("1;A;0\n2;B;0\n");
+  tCreditCheckDataPolozky data;
+  proud.SetPosition(0);
+  data.Nacti(&proud);
+  proud.SetPosition(6);  // from the second line on
+  data.Nacti(&proud);
+  EXPECT_EQ(Ica(data), tIca({"B"}));
+  data.Nacti(nullptr);
+  EXPECT_EQ(Ica(data), tIca({"B"}));
+  data.Nacti(&proud);  // at the end: nothing left to read
+  EXPECT_EQ(data.Count(), 0u);
+
+  tCreditCheckZaniklePolozky zanik;
+  zanik.Add({"X"});
+  zanik.Nacti(nullptr);
+  EXPECT_EQ(Ica(zanik), tIca({"X"}));
+  proud.SetPosition(0);
+  zanik.Nacti(&proud);
+  EXPECT_EQ(Ica(zanik), tIca({"1;A;0", "2;B;0"}));
+  zanik.Clear();
+  EXPECT_EQ(zanik.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace vendrel

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "common/Chyba.h"
+#include "creditcheck/CreditCheck.h"
+#include "creditcheck/Nastaveni.h"
+#include "tests/creditcheck/PayloadFixture.h"
+
+namespace vendrel {
+namespace {
+
+using test::Deflate;
+using test::Obal;
+
+constexpr const char* kText = "1;00012345;2\r\n2;87654321;0\r\n";
+constexpr const char* kNepodariloSe = "Nepodařilo se stáhnout data.";
+
+// Every "@" in aSablona becomes the Base64 of the zlib stream of kText.
+std::string Dosad(std::string aSablona, std::size_t aZalomit = 76) {
+  const std::string b64 = KodujBase64(Deflate(kText), aZalomit);
+  for (std::size_t i; (i = aSablona.find('@')) != std::string::npos;) aSablona.replace(i, 1, b64);
+  return aSablona;
+}
+
+// The bytes written, or the error text prefixed with "!".
+std::string Vysledek(std::string_view aZdroj) {
+  tPametovyProud cil;
+  try {
+    tCreditCheck::RozbalKomprimovanaData(aZdroj, cil);
+  } catch (const tChyba& e) {
+    EXPECT_EQ(cil.Size(), 0) << "written before the error";
+    return std::string("!") + e.what();
+  }
+  EXPECT_EQ(cil.Position(), cil.Size());
+  return std::string(cil.Data());
+}
+
+struct tPripad {
+  const char* nazev;
+  std::string zdroj;
+  std::string ocekavano;  // the unpacked text, or "!" and the message
+};
+
+TEST(RozbalKomprimovanaData, WrapperRules) {
+  const std::string chyba = std::string("!") + kNepodariloSe;
+  const tPripad pripady[] = {
+      {"plain", Dosad(Obal("@")), kText},
+      {"lower-case root", Dosad("<creditcheck><DATA>@</DATA></creditcheck>"), kText},
+      {"mixed-case data", Dosad("<CreditCheck><Data>@</Data></CreditCheck>"), kText},
+      {"prefixed data", Dosad("<CREDITCHECK xmlns:d='urn:d'><d:DATA>@</d:DATA></CREDITCHECK>"),
+       kText},
+      {"prefixed root", Dosad("<c:CREDITCHECK xmlns:c='urn:c'><DATA>@</DATA></c:CREDITCHECK>"),
+       chyba},
+      {"other root", Dosad("<RESULT><DATA>@</DATA></RESULT>"), chyba},
+      {"no data", "<CREDITCHECK><INFO>x</INFO></CREDITCHECK>", chyba},
+      {"data one level deeper", Dosad("<CREDITCHECK><X><DATA>@</DATA></X></CREDITCHECK>"), chyba},
+      {"first of two data", Dosad("<CREDITCHECK><DATA>@</DATA><DATA>xx</DATA></CREDITCHECK>"),
+       kText},
+      {"attributes, other elements and text ignored",
+       Dosad("<CREDITCHECK a='1'>t<INFO>i</INFO><!--c--><DATA b='2'>@</DATA>u</CREDITCHECK>"),
+       kText},
+      {"cdata", Dosad("<CREDITCHECK><DATA><![CDATA[@]]></DATA></CREDITCHECK>"), kText},
+      {"no line breaks", Dosad(Obal("@"), 0), kText},
+      {"blanks around the text", Dosad("<CREDITCHECK><DATA>\n  @\n</DATA></CREDITCHECK>"), kText},
+      {"empty data", "<CREDITCHECK><DATA></DATA></CREDITCHECK>", chyba},
+      {"self-closed data", "<CREDITCHECK><DATA/></CREDITCHECK>", chyba},
+      {"empty cdata", "<CREDITCHECK><DATA><![CDATA[]]></DATA></CREDITCHECK>", chyba},
+      {"element in data", "<CREDITCHECK><DATA><X/></DATA></CREDITCHECK>",
+       "!Element \"DATA\" does not contain a single text node"},
+      {"text and element", Dosad("<CREDITCHECK><DATA>@<X/></DATA></CREDITCHECK>"),
+       "!Element \"DATA\" does not contain a single text node"},
+      {"text and cdata", Dosad("<CREDITCHECK><DATA>@<![CDATA[]]></DATA></CREDITCHECK>"),
+       "!Element \"DATA\" does not contain a single text node"},
+      {"comment", "<CREDITCHECK><d:Data xmlns:d='urn:d'><!--x--></d:Data></CREDITCHECK>",
+       "!Element \"d:Data\" does not contain a single text node"},
+      {"processing instruction", "<CREDITCHECK><DATA><?pi x?></DATA></CREDITCHECK>",
+       "!Element \"DATA\" does not contain a single text node"},
+      {"no Base64 character", "<CREDITCHECK><DATA>.,;:-!==</DATA></CREDITCHECK>", ""},
+      {"gzip", Obal(KodujBase64(Deflate(kText, 31))), "!data error"},
+      {"stream cut short", Obal(KodujBase64(Deflate(kText).substr(0, 10))),
+       "!unexpected end of compressed data"},
+      {"bytes after the stream", Obal(KodujBase64(Deflate(kText) + "tail")), kText},
+      {"empty string", "", ""},
+      {"byte-order mark only", "\xEF\xBB\xBF", ""},
+      {"byte-order mark", Dosad("\xEF\xBB\xBF" + Obal("@")), kText},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(Vysledek(p.zdroj), p.ocekavano) << p.nazev;
+}
+
+TEST(RozbalKomprimovanaData, EqualSignInTheMiddleIsSkipped) {
+  const std::string b64 = KodujBase64(Deflate(kText));
+  const std::string rozdeleny = b64.substr(0, 8) + "==" + b64.substr(8);
+  EXPECT_EQ(Vysledek(Obal(rozdeleny)), kText);
+}
+
+TEST(RozbalKomprimovanaData, DeclaredEncodingIsDisregarded) {
+  // The string is UTF-8 whatever the declaration says; "č" read as Windows-1250 would differ,
+  // and a UTF-16 label on UTF-8 bytes would not parse at all.
+  for (const char* kodovani : {"utf-8", "windows-1250", "ISO-8859-2", "UTF-16", "UCS-2"}) {
+    const std::string xml = Dosad(std::string("<?xml version='1.0' encoding='") + kodovani +
+                                  "'?><CREDITCHECK note='čšř'><DATA>@</DATA></CREDITCHECK>");
+    EXPECT_EQ(Vysledek(xml), kText) << kodovani;
+  }
+}
+
+TEST(RozbalKomprimovanaData, MalformedXmlNamesTheLine) {
+  const std::string radek2 = "<DATA>abc</DTA> and a long tail of text behind the error";
+  const std::string vysledek = Vysledek("<CREDITCHECK>\r\n" + radek2 + "\r\n</CREDITCHECK>");
+  ASSERT_EQ(vysledek.substr(0, 1), "!");
+  const std::size_t radek = vysledek.find("\r\nLine: 2\r\n");
+  ASSERT_NE(radek, std::string::npos) << vysledek;
+  EXPECT_GT(radek, 1u);  // a description stands in front
+  EXPECT_EQ(vysledek.substr(radek + 11), radek2.substr(0, 40));
+
+  // 40 characters, not bytes: a multi-byte character is never cut.
+  std::string ceske;
+  for (int i = 0; i < 30; ++i) ceske += "č";
+  const std::string v2 = Vysledek("<A>\n" + ceske + "</B>xxxxxxxxxx\n</A>");
+  ASSERT_NE(v2.find("\r\nLine: 2\r\n"), std::string::npos) << v2;
+  EXPECT_EQ(v2.substr(v2.find("Line: 2\r\n") + 9), ceske + "</B>xxxxxx");
+  // Bytes that are not UTF-8 do not make the message invalid UTF-8.
+  const std::string v3 = Vysledek("<a>\xFF</a>");
+  EXPECT_EQ(v3.substr(v3.find("Line: 1\r\n") + 9), "<a>\uFFFD</a>");
+  EXPECT_EQ(Vysledek("just text").substr(0, 1), "!");
+  EXPECT_EQ(Vysledek("<CREDITCHECK>").substr(0, 1), "!");
+}
+
+TEST(RozbalKomprimovanaData, NoExternalEntityIsRead) {
+  const std::string soubor = testing::TempDir() + "payload_entity.txt";
+  std::ofstream(soubor) << KodujBase64(Deflate(kText));
+  const std::string xml = "<!DOCTYPE CREDITCHECK [<!ENTITY e SYSTEM 'file://" + soubor +
+                          "'>]><CREDITCHECK><DATA>&e;</DATA></CREDITCHECK>";
+  EXPECT_EQ(Vysledek(xml), "!Element \"DATA\" does not contain a single text node");
+  std::remove(soubor.c_str());
+}
+
+TEST(RozbalKomprimovanaData, EntityExpansionBombIsHarmless) {
+  std::string dtd = "<!DOCTYPE CREDITCHECK [<!ENTITY a0 'AAAAAAAAAA'>";
+  for (int i = 1; i <= 12; ++i) {
+    dtd += "<!ENTITY a" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) dtd += "&a" + std::to_string(i - 1) + ";";
+    dtd += "'>";
+  }
+  dtd += "]>";
+  // Entities are not substituted: DATA holds a reference, not 10^13 characters of text.
+  EXPECT_EQ(Vysledek(dtd + "<CREDITCHECK><DATA>&a12;</DATA></CREDITCHECK>"),
+            "!Element \"DATA\" does not contain a single text node");
+}
+
+TEST(RozbalKomprimovanaData, WritesAtThePosition) {
+  tPametovyProud cil;
+  cil.Write("head:");
+  tCreditCheck::RozbalKomprimovanaData(test::Payload(kText), cil);
+  EXPECT_EQ(cil.Data(), std::string("head:") + kText);
+  EXPECT_EQ(cil.Position(), cil.Size());
+}
+
+TEST(RozbalKomprimovanaData, UnpackedSizeIsLimited) {
+  const tCreditCheckNastaveni puvodni = CreditCheckNastaveni();
+  tCreditCheckNastaveni nastaveni = puvodni;
+  nastaveni.MaxRozbalenoB = std::string_view(kText).size() - 1;
+  NastavCreditCheckNastaveni(nastaveni);
+  const std::string vysledek = Vysledek(test::Payload(kText));
+  nastaveni.MaxRozbalenoB = std::string_view(kText).size();
+  NastavCreditCheckNastaveni(nastaveni);
+  const std::string presne = Vysledek(test::Payload(kText));
+  NastavCreditCheckNastaveni(puvodni);
+  EXPECT_EQ(vysledek, "!uncompressed data exceed the limit of 27 bytes");
+  EXPECT_EQ(presne, kText);
+}
+
+}  // namespace
+}  // namespace vendrel
