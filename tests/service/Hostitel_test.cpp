@@ -1,0 +1,127 @@
+// The executable itself: switches, and the foreground run stopped by a signal.
+#include "service/Hostitel.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/Kodovani.h"
+
+namespace vendrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(Hostitel, SwitchesStartWithSlashOrDashInAnyLetterCase) {
+  EXPECT_TRUE(JePrepinac("/SCRAMBLE", "SCRAMBLE"));
+  EXPECT_TRUE(JePrepinac("-scramble", "SCRAMBLE"));
+  EXPECT_TRUE(JePrepinac("/ScRaMbLe", "SCRAMBLE"));
+  EXPECT_FALSE(JePrepinac("SCRAMBLE", "SCRAMBLE"));
+  EXPECT_FALSE(JePrepinac("--scramble", "SCRAMBLE"));
+  EXPECT_FALSE(JePrepinac("/SCRAMBLEX", "SCRAMBLE"));
+  EXPECT_FALSE(JePrepinac("", "SCRAMBLE"));
+}
+
+// Runs a shell command; its standard output and exit status.
+std::pair<std::string, int> Spust(const std::string& aPrikaz) {
+  std::FILE* p = ::popen(aPrikaz.c_str(), "r");
+  if (!p) return {"", -1};
+  std::string vystup;
+  char buf[256];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) vystup.append(buf, n);
+  const int stav = ::pclose(p);
+  return {vystup, WIFEXITED(stav) ? WEXITSTATUS(stav) : -1};
+}
+
+TEST(Hostitel, ScramblePrintsTheConfigValue) {
+  const std::string bin = VENDREL_SLUZBA;
+  const struct {
+    std::string prikaz;
+    std::string vystup;
+    int stav;
+  } pripady[] = {
+      {bin + " /SCRAMBLE 12345 'Heslo žluť'", "EE761AD5575364F3242444AD\n", 0},
+      {"printf 'Heslo žluť\\n' | " + bin + " -scramble 0x3039", "EE761AD5575364F3242444AD\n", 0},
+      {bin + " /scramble 0 ''", "\n", 0},
+      {bin + " /SCRAMBLE abc heslo 2>/dev/null", "", 1},
+      {bin + " /SCRAMBLE 2>/dev/null", "", 1},
+      {bin + " /SCRAMBLE 1 a b 2>/dev/null", "", 1},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(Spust(p.prikaz), std::make_pair(p.vystup, p.stav)) << p.prikaz;
+  }
+}
+
+class HostitelBeh : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    char sablona[] = "/tmp/hostitel_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(sablona), nullptr);
+    adresar_ = sablona;
+  }
+  void TearDown() override { fs::remove_all(adresar_); }
+
+  std::vector<std::string> Radky() const {
+    std::ifstream f(adresar_ / "protokol.log", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    const std::string text = Cp1250NaUtf8(s.str());
+    std::vector<std::string> radky;
+    std::size_t zacatek = 0, konec;
+    while ((konec = text.find("\r\n", zacatek)) != std::string::npos) {
+      const std::string r = text.substr(zacatek, konec - zacatek);
+      radky.push_back(r.size() > 20 ? r.substr(20) : r);
+      zacatek = konec + 2;
+    }
+    return radky;
+  }
+
+  fs::path adresar_;
+};
+
+// Config.ini lies beside the executable, so the test runs a copy in its own directory.
+TEST_P(HostitelBeh, ForegroundRunStopsOnSignalWithShutdownLinesAndStatusZero) {
+  const fs::path bin = adresar_ / "vendrel-creditcheck-import";
+  fs::copy_file(VENDREL_SLUZBA, bin);
+  std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << (adresar_ / "protokol.log").string()
+                                         << "\r\n[Import]\r\nTime=12:00\r\n";
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool spusteno = false;
+  for (int i = 0; i < 2000 && !spusteno; ++i) {  // a limit for progress, not a measurement
+    spusteno = Radky().size() >= 3;
+    if (!spusteno) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  int stav = 0;
+  ASSERT_EQ(::waitpid(pid, &stav, 0), pid);
+  ASSERT_TRUE(spusteno);
+  EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0) << stav;
+
+  const auto r = Radky();
+  ASSERT_GE(r.size(), 5u);
+  EXPECT_EQ(r[0], "Služba spuštěna (verze 22.84)");
+  EXPECT_EQ(r[1], "Konfigurace: zpracování v 12:00");
+  EXPECT_EQ(r[2].rfind("Import dat - naplánováno na ", 0), 0u) << r[2];
+  EXPECT_EQ(r[r.size() - 2], "Služba ukončena");
+  EXPECT_EQ(r.back(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaly, HostitelBeh, ::testing::Values(SIGTERM, SIGINT));
+
+}  // namespace
+}  // namespace vendrel
