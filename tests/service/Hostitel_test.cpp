@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "common/Kodovani.h"
+#include "tests/service/ProtokolTestu.h"
 
 namespace vendrel {
 namespace {
@@ -63,37 +62,17 @@ TEST(Hostitel, ScramblePrintsTheConfigValue) {
 
 class HostitelBeh : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    char sablona[] = "/tmp/hostitel_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(sablona), nullptr);
-    adresar_ = sablona;
-  }
-  void TearDown() override { fs::remove_all(adresar_); }
+  std::vector<std::string> Radky() const { return RadkyProtokolu(adresar_ / "protokol.log"); }
 
-  std::vector<std::string> Radky() const {
-    std::ifstream f(adresar_ / "protokol.log", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    const std::string text = Cp1250NaUtf8(s.str());
-    std::vector<std::string> radky;
-    std::size_t zacatek = 0, konec;
-    while ((konec = text.find("\r\n", zacatek)) != std::string::npos) {
-      const std::string r = text.substr(zacatek, konec - zacatek);
-      radky.push_back(r.size() > 20 ? r.substr(20) : r);
-      zacatek = konec + 2;
-    }
-    return radky;
-  }
-
-  fs::path adresar_;
+  tDocasnyAdresar adresar_;
 };
 
 // Config.ini lies beside the executable, so the test runs a copy in its own directory.
 TEST_P(HostitelBeh, ForegroundRunStopsOnSignalWithShutdownLinesAndStatusZero) {
-  const fs::path bin = adresar_ / "vendrel-creditcheck-import";
+  const std::string bin = adresar_ / "vendrel-creditcheck-import";
   fs::copy_file(VENDREL_SLUZBA, bin);
-  std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << (adresar_ / "protokol.log").string()
-                                         << "\r\n[Import]\r\nTime=12:00\r\n";
+  std::ofstream(adresar_ / "Config.ini")
+      << "[Main]\r\nLog=" << (adresar_ / "protokol.log") << "\r\n[Import]\r\nTime=12:00\r\n";
 
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);

@@ -9,13 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "common/Chyba.h"
-#include "common/Kodovani.h"
 #include "creditcheck/Nastaveni.h"
 #include "log/Protokol.h"
+#include "tests/service/ProtokolTestu.h"
 
 namespace vendrel {
 namespace {
@@ -29,17 +28,9 @@ tDatumCas Kdy(int aDen, int aHodina, int aMinuta, int aSekunda = 0) {
 
 class WorkerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char sablona[] = "/tmp/worker_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(sablona), nullptr);
-    adresar_ = sablona;
-    konfigurace_ = (adresar_ / "Config.ini").string();
-    log_ = (adresar_ / "protokol.log").string();
-  }
   void TearDown() override {
     GlobalniProtokol().NastavSouborProZapis("");
     NastavCreditCheckNastaveni({});
-    fs::remove_all(adresar_);
   }
 
   void Konfigurace(const std::string& aObsah) { std::ofstream(konfigurace_) << aObsah; }
@@ -47,29 +38,7 @@ class WorkerTest : public ::testing::Test {
     Konfigurace("[Main]\nLog=" + log_ + "\n[Import]\n" + aImport);
   }
 
-  // The complete lines of the protocol in UTF-8, time stamps checked and removed.
-  std::vector<std::string> Protokol() const {
-    std::ifstream f(log_, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    const std::string text = Cp1250NaUtf8(s.str());
-    std::vector<std::string> radky;
-    std::size_t zacatek = 0, konec;
-    while ((konec = text.find("\r\n", zacatek)) != std::string::npos) {
-      std::string r = text.substr(zacatek, konec - zacatek);
-      zacatek = konec + 2;
-      if (!r.empty()) {
-        // "yyyy-mm-dd hh:nn:ss " from the real clock.
-        EXPECT_TRUE(r.size() > 20 && r[4] == '-' && r[7] == '-' && r[10] == ' ' && r[13] == ':' &&
-                    r[16] == ':' && r[19] == ' ')
-            << r;
-        r.erase(0, 20);
-      }
-      radky.push_back(r);
-    }
-    return radky;
-  }
-
+  std::vector<std::string> Protokol() const { return RadkyProtokolu(log_); }
   std::size_t PocetRadku() const { return Protokol().size(); }
 
   static bool CekejNa(const std::function<bool()>& aPodminka) {
@@ -81,9 +50,9 @@ class WorkerTest : public ::testing::Test {
     return aPodminka();
   }
 
-  fs::path adresar_;
-  std::string konfigurace_;
-  std::string log_;
+  tDocasnyAdresar adresar_;
+  const std::string konfigurace_ = adresar_ / "Config.ini";
+  const std::string log_ = adresar_ / "protokol.log";
   tPevneHodiny hodiny_{Kdy(1, 10, 0)};
   std::atomic<int> behu_{0};
 };
@@ -264,7 +233,7 @@ TEST_F(WorkerTest, WithoutConfigFileTheCreationValuesStayAndNothingIsLogged) {
   EXPECT_EQ(w.ZanikMinProdlevaMinut(), 43200);
   EXPECT_EQ(w.StagingBatch(), 1);
   EXPECT_EQ(GlobalniProtokol().JmenoSouboru(), "");
-  EXPECT_TRUE(fs::is_empty(adresar_));
+  EXPECT_TRUE(fs::is_empty(adresar_.Cesta()));
 }
 
 TEST_F(WorkerTest, ReadsEveryConfigurationKey) {
