@@ -37,7 +37,8 @@ class tHttpKlient {
 
   // Connect limit (name lookup, TCP and TLS handshake) of aMs and a stall limit for sending and
   // receiving: the transfer fails when less than one byte a second moves for aMs (rounded up to
-  // whole seconds, libcurl's granularity).
+  // whole seconds). libcurl averages the speed over the last few seconds, so a stall right after
+  // a burst of data is noticed up to about five seconds later than aMs.
   void NastavCasoveLimity(long aMs);
 
   // Certificate validation by aNastaveni: the system's trust store plus the PEM certificates of

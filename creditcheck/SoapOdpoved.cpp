@@ -1,6 +1,5 @@
 #include "creditcheck/SoapOdpoved.h"
 
-#include <climits>
 #include <cstring>
 
 #include "common/Chyba.h"
@@ -8,58 +7,10 @@
 #include "common/Kodovani.h"
 #include "creditcheck/SoapFault.h"
 #include "creditcheck/Xml.h"
+#include "creditcheck/XmlParser.h"
 
 namespace vendrel {
 namespace {
-
-struct tParserCtxtDeleter {
-  void operator()(xmlParserCtxt* aCtxt) const { xmlFreeParserCtxt(aCtxt); }
-};
-
-struct tStavParseru {
-  std::string PrvniChyba;
-  bool Dtd = false;
-};
-
-// Structured error handler: keeps the first fatal error for the message and keeps libxml2 from
-// printing to standard error.
-void ZachytChybu(void* aCtxt, xmlError* aChyba) {
-  auto* stav = static_cast<tStavParseru*>(static_cast<xmlParserCtxt*>(aCtxt)->_private);
-  if (aChyba == nullptr || aChyba->level != XML_ERR_FATAL || !stav->PrvniChyba.empty()) return;
-  stav->PrvniChyba = aChyba->message != nullptr ? aChyba->message : "";
-  while (!stav->PrvniChyba.empty() &&
-         (stav->PrvniChyba.back() == '\n' || stav->PrvniChyba.back() == '\r')) {
-    stav->PrvniChyba.pop_back();
-  }
-}
-
-void OdmitniDtd(void* aCtxt, const xmlChar*, const xmlChar*, const xmlChar*) {
-  auto* ctxt = static_cast<xmlParserCtxt*>(aCtxt);
-  static_cast<tStavParseru*>(ctxt->_private)->Dtd = true;
-  xmlStopParser(ctxt);
-}
-
-tXmlDoc Parsuj(const std::string& aTelo) {
-  XmlInicializuj();
-  if (aTelo.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw tChyba("SOAP response is too large to be parsed");
-  }
-  std::unique_ptr<xmlParserCtxt, tParserCtxtDeleter> ctxt(xmlNewParserCtxt());
-  if (!ctxt || ctxt->sax == nullptr) throw tChyba("Cannot create the XML parser");
-  tStavParseru stav;
-  ctxt->_private = &stav;
-  ctxt->sax->serror = ZachytChybu;
-  ctxt->sax->internalSubset = OdmitniDtd;
-  // The encoding comes from the document itself; no network access for external resources.
-  tXmlDoc doc(xmlCtxtReadMemory(ctxt.get(), aTelo.data(), static_cast<int>(aTelo.size()), nullptr,
-                                nullptr, XML_PARSE_HUGE | XML_PARSE_NONET));
-  if (stav.Dtd) throw tChyba("DTD is not allowed in a SOAP message");
-  if (!doc || !ctxt->wellFormed) {
-    throw tChyba(stav.PrvniChyba.empty() ? std::string("The response is not well-formed XML")
-                                         : stav.PrvniChyba);
-  }
-  return doc;
-}
 
 std::string_view Namespace(const xmlNode* aUzel) {
   if (aUzel->ns == nullptr || aUzel->ns->href == nullptr) return {};
@@ -222,7 +173,7 @@ tSoapHodnota PrevedVysledek(xmlNode* aPrvek, tSoapTyp aTyp) {
 tSoapHodnota PrectiSoapOdpoved(std::string aTelo, const tSoapSluzba& aSluzba,
                                const tSoapOperace& aOperace,
                                std::vector<std::unique_ptr<tSoapHeader>>& aPrijateHeadery) {
-  tXmlDoc doc = Parsuj(aTelo);
+  tXmlDoc doc = ParsujXml(aTelo);
   std::string().swap(aTelo);
 
   xmlNode* envelope = xmlDocGetRootElement(doc.get());

@@ -4,7 +4,7 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
-#include "creditcheck/Xml.h"
+#include "creditcheck/XmlParser.h"
 
 namespace vendrel {
 namespace {
@@ -119,19 +119,21 @@ std::string TextDateTime(tDatumCas aCas) {
 }
 
 // An XML-content value is inserted as it stands; it must at least be well-formed content, so
-// that a bad fragment fails here with the parser's reason instead of at the service.
-void OverXmlObsah(std::string_view aNamespace, const std::string& aMarkup) {
-  XmlInicializuj();
-  std::string obal = "<w xmlns=\"";
+// that a bad fragment fails here with the parser's reason instead of at the service. It is
+// checked inside the element that will carry it, so the reason names that element.
+void OverXmlObsah(std::string_view aNamespace, std::string_view aNazev,
+                  const std::string& aMarkup) {
+  std::string obal = "<";
+  obal += aNazev;
+  obal += " xmlns=\"";
   obal += aNamespace;
-  obal += "\">" + aMarkup + "</w>";
-  tXmlDoc doc(xmlReadMemory(obal.data(), static_cast<int>(obal.size()), nullptr, "UTF-8",
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc) {
-    const xmlError* e = xmlGetLastError();
-    std::string duvod = e != nullptr && e->message != nullptr ? e->message : "not well-formed";
-    while (!duvod.empty() && (duvod.back() == '\n' || duvod.back() == '\r')) duvod.pop_back();
-    throw tChyba(Format("XML content is not well-formed: %s", {duvod}));
+  obal += "\">" + aMarkup + "</";
+  obal += aNazev;
+  obal += ">";
+  try {
+    ParsujXml(obal);
+  } catch (const tChyba& e) {
+    throw tChyba(Format("XML content is not well-formed: %s", {e.what()}));
   }
 }
 
@@ -168,7 +170,7 @@ void PripojParametr(std::string& aXml, const tSoapSluzba& aSluzba, const tSoapPa
     }
     case tSoapTyp::XmlContent: {
       const std::string& markup = std::get<tSoapXml>(aHodnota).Markup;
-      OverXmlObsah(aSluzba.Namespace, markup);
+      OverXmlObsah(aSluzba.Namespace, aParametr.Nazev, markup);
       aXml += '<';
       aXml += aParametr.Nazev;
       aXml += '>';
