@@ -57,22 +57,23 @@ tTestCertifikat VytvorCertifikat(const char* aJmeno, long aSerial) {
   return c;
 }
 
-// The files go when the test program ends; key and certificate stay for its whole life.
-struct tUklid {
-  std::vector<std::string> Soubory;
-  ~tUklid() {
-    for (const auto& s : Soubory) std::remove(s.c_str());
-  }
-};
-
+// Keys, certificates and their files live until the test program ends.
 const tTestCertifikat& Zapamatuj(tTestCertifikat aCert) {
-  static tUklid uklid;
-  static std::vector<std::unique_ptr<tTestCertifikat>> certifikaty;
+  struct tUlozene {
+    std::vector<std::unique_ptr<tTestCertifikat>> Seznam;
+    ~tUlozene() {
+      for (const auto& c : Seznam) {
+        X509_free(c->Certifikat);
+        EVP_PKEY_free(c->Klic);
+        std::remove(c->PemSoubor.c_str());
+      }
+    }
+  };
+  static tUlozene ulozene;
   static std::mutex zamek;
   std::lock_guard lock(zamek);
-  uklid.Soubory.push_back(aCert.PemSoubor);
-  certifikaty.push_back(std::make_unique<tTestCertifikat>(std::move(aCert)));
-  return *certifikaty.back();
+  ulozene.Seznam.push_back(std::make_unique<tTestCertifikat>(std::move(aCert)));
+  return *ulozene.Seznam.back();
 }
 
 }  // namespace
