@@ -92,6 +92,24 @@ void PripojAtribut(std::string& aXml, std::string_view aNazev, std::string_view 
   aXml += '"';
 }
 
+// Appends <aNazev aAtributy>aMarkup</aNazev>, or the empty-element tag when aMarkup is empty.
+// aAtributy is markup as PripojAtribut writes it (with its leading blank).
+void PripojObal(std::string& aXml, std::string_view aNazev, std::string_view aAtributy,
+                std::string_view aMarkup) {
+  aXml += '<';
+  aXml += aNazev;
+  aXml += aAtributy;
+  if (aMarkup.empty()) {
+    aXml += "/>";
+    return;
+  }
+  aXml += '>';
+  aXml += aMarkup;
+  aXml += "</";
+  aXml += aNazev;
+  aXml += '>';
+}
+
 const char* NazevTypu(tSoapTyp aTyp) {
   switch (aTyp) {
     case tSoapTyp::String:
@@ -154,30 +172,17 @@ void PripojParametr(std::string& aXml, const tSoapSluzba& aSluzba, const tSoapPa
                      TextDateTime(std::get<tSoapDateTime>(aHodnota).Hodnota));
       break;
     case tSoapTyp::ArrayOfString: {
-      const auto& polozky = std::get<std::vector<std::string>>(aHodnota);
-      if (polozky.empty()) {
-        PripojXmlPrvek(aXml, aParametr.Nazev, {}, {});
-        break;
+      std::string polozky;
+      for (const std::string& p : std::get<std::vector<std::string>>(aHodnota)) {
+        PripojXmlPrvek(polozky, "string", {}, p);
       }
-      aXml += '<';
-      aXml += aParametr.Nazev;
-      aXml += '>';
-      for (const std::string& p : polozky) PripojXmlPrvek(aXml, "string", {}, p);
-      aXml += "</";
-      aXml += aParametr.Nazev;
-      aXml += '>';
+      PripojObal(aXml, aParametr.Nazev, {}, polozky);
       break;
     }
     case tSoapTyp::XmlContent: {
       const std::string& markup = std::get<tSoapXml>(aHodnota).Markup;
       OverXmlObsah(aSluzba.Namespace, aParametr.Nazev, markup);
-      aXml += '<';
-      aXml += aParametr.Nazev;
-      aXml += '>';
-      aXml += markup;
-      aXml += "</";
-      aXml += aParametr.Nazev;
-      aXml += '>';
+      PripojObal(aXml, aParametr.Nazev, {}, markup);
       break;
     }
   }
@@ -191,18 +196,11 @@ void PripojXmlText(std::string& aXml, std::string_view aText) {
 
 void PripojXmlPrvek(std::string& aXml, std::string_view aNazev, std::string_view aNamespace,
                     std::string_view aText) {
-  aXml += '<';
-  aXml += aNazev;
-  if (!aNamespace.empty()) PripojAtribut(aXml, "xmlns", aNamespace);
-  if (aText.empty()) {
-    aXml += "/>";
-    return;
-  }
-  aXml += '>';
-  PripojXmlText(aXml, aText);
-  aXml += "</";
-  aXml += aNazev;
-  aXml += '>';
+  std::string atributy;
+  if (!aNamespace.empty()) PripojAtribut(atributy, "xmlns", aNamespace);
+  std::string text;
+  PripojXmlText(text, aText);
+  PripojObal(aXml, aNazev, atributy, text);
 }
 
 std::string SestavSoapPozadavek(const tSoapSluzba& aSluzba, const tSoapOperace& aOperace,
@@ -232,41 +230,27 @@ std::string SestavSoapPozadavek(const tSoapSluzba& aSluzba, const tSoapOperace& 
     int citac = 0;
     for (const tSoapHeader* h : aHeadery) {
       const std::string prefix = "NS" + std::to_string(++citac);
-      const std::string jmeno = prefix + ":" + std::string(h->ElementName());
-      xml += '<';
-      xml += jmeno;
-      PripojAtribut(xml, "xmlns:" + prefix, h->Namespace());
+      std::string atributy;
+      PripojAtribut(atributy, "xmlns:" + prefix, h->Namespace());
       if (h->MustUnderstand) {
-        PripojAtribut(xml, "SOAP-ENV:mustUnderstand", *h->MustUnderstand ? "1" : "0");
+        PripojAtribut(atributy, "SOAP-ENV:mustUnderstand", *h->MustUnderstand ? "1" : "0");
       }
-      if (h->Actor) PripojAtribut(xml, "SOAP-ENV:actor", *h->Actor);
+      if (h->Actor) PripojAtribut(atributy, "SOAP-ENV:actor", *h->Actor);
       std::string obsah;
       h->ZapisObsah(obsah);
-      if (obsah.empty()) {
-        xml += "/>";
-      } else {
-        xml += '>';
-        xml += obsah;
-        xml += "</" + jmeno + '>';
-      }
+      PripojObal(xml, prefix + ":" + std::string(h->ElementName()), atributy, obsah);
     }
     xml += "</SOAP-ENV:Header>";
   }
 
-  xml += "<SOAP-ENV:Body><";
-  xml += aOperace.Nazev;
-  PripojAtribut(xml, "xmlns", aSluzba.Namespace);
-  if (aParametry.empty()) {
-    xml += "/>";
-  } else {
-    xml += '>';
-    for (std::size_t i = 0; i < aParametry.size(); ++i) {
-      PripojParametr(xml, aSluzba, aOperace.Parametry[i], aParametry[i]);
-    }
-    xml += "</";
-    xml += aOperace.Nazev;
-    xml += '>';
+  std::string atributy;
+  PripojAtribut(atributy, "xmlns", aSluzba.Namespace);
+  std::string parametry;
+  for (std::size_t i = 0; i < aParametry.size(); ++i) {
+    PripojParametr(parametry, aSluzba, aOperace.Parametry[i], aParametry[i]);
   }
+  xml += "<SOAP-ENV:Body>";
+  PripojObal(xml, aOperace.Nazev, atributy, parametry);
   xml += "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
   return xml;
 }

@@ -24,6 +24,7 @@ namespace {
 namespace cz = CreditCheckAktualizaceCZ;
 namespace sk = CreditCheckAktualizaceSK;
 using test::tTestHttpsServer;
+using test::ZpravaChyby;
 
 constexpr const char* kNsCZ = "https://ws.creditcheck-cz.invalid/";
 constexpr const char* kNsSK = "https://ws.creditcheck-sk.invalid/";
@@ -34,15 +35,6 @@ std::string Odpoved(const std::string& aObsah = "DATA") {
 
 void OdpovezSoap(const httplib::Request&, httplib::Response& aRes) {
   aRes.set_content(Odpoved(), "text/xml; charset=utf-8");
-}
-
-std::string Chyba(const std::function<void()>& aVolani) {
-  try {
-    aVolani();
-  } catch (const tChyba& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 // A listening socket that never accepts: the kernel completes TCP, the TLS handshake stalls.
@@ -139,7 +131,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, HeaderListIsEmptiedAfterAFailedCallToo) {
   cz::CreditCheckHeader h;
   h.SetLogin("l");
   proxy->SendHeader(h);
-  EXPECT_NE(Chyba([&] { proxy->GetCreditChecksCompressed(); }), "(no error)");
+  EXPECT_NE(ZpravaChyby([&] { proxy->GetCreditChecksCompressed(); }), "(no error)");
   EXPECT_EQ(proxy->GetCreditChecksCompressed(), "DATA");
   const auto pozadavky = server_.Pozadavky();
   ASSERT_EQ(pozadavky.size(), 2u);
@@ -190,7 +182,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, StatusLengthAndContentTypeRules) {
     if (const auto u = ocekavano.find("%u"); u != std::string::npos) {
       ocekavano.replace(u, 2, server_.Url(cesta));
     }
-    EXPECT_EQ(Chyba([&] { Volej(cesta); }), ocekavano) << "case " << i;
+    EXPECT_EQ(ZpravaChyby([&] { Volej(cesta); }), ocekavano) << "case " << i;
   }
 }
 
@@ -225,7 +217,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, SixthRedirectFails) {
   });
   server_.Start();
   EXPECT_EQ(Volej("/retez/1"), "DATA");  // five redirects
-  EXPECT_EQ(Chyba([&] { Volej("/retez/0"); }), "Maximum number of redirections (5) exceeded");
+  EXPECT_EQ(ZpravaChyby([&] { Volej("/retez/0"); }), "Maximum number of redirections (5) exceeded");
 }
 
 TEST_F(CreditCheckAktualizaceSoapTest, CookiesLiveForOneCall) {
@@ -253,7 +245,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, UntrustedCertificateIsRefusedUnlessValida
   const auto volej = [&] {
     return cz::CreateCreditCheckProxy(cizi.Url("/ep"))->GetCreditChecksCompressed();
   };
-  const std::string chyba = Chyba(volej);
+  const std::string chyba = ZpravaChyby(volej);
   EXPECT_TRUE(chyba.starts_with("Error connecting to server: ")) << chyba;
   EXPECT_NE(chyba.find("certificate"), std::string::npos) << chyba;
   EXPECT_TRUE(cizi.Pozadavky().empty());
@@ -262,7 +254,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, UntrustedCertificateIsRefusedUnlessValida
   EXPECT_EQ(volej(), "DATA");
 
   Nastav([](tCreditCheckNastaveni& n) { n.CaFile = "/neexistuje/ca.pem"; });
-  EXPECT_EQ(Chyba(volej),
+  EXPECT_EQ(ZpravaChyby(volej),
             "Error connecting to server: cannot read trusted certificates from "
             "'/neexistuje/ca.pem'");
 }
@@ -310,7 +302,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, TransportFailuresNameTheirPhase) {
        "Error sending data: (28) "},
   };
   for (const auto& p : pripady) {
-    const std::string chyba = Chyba(p.Volani);
+    const std::string chyba = ZpravaChyby(p.Volani);
     EXPECT_TRUE(chyba.starts_with(p.Zacatek)) << chyba;
   }
 }
@@ -323,7 +315,7 @@ TEST_F(CreditCheckAktualizaceSoapTest, GenericCallDrivesAnyOperationOfTheService
   const auto proxy = sk::CreateCreditCheckProxy(server_.Url("/sk"));
   const std::vector<tSoapHodnota> ic{std::string("00012345")};
   EXPECT_EQ(std::get<bool>(proxy->Volej("IsIcoExistent", ic)), true);
-  EXPECT_EQ(Chyba([&] { proxy->Volej("GetFZScore"); }),
+  EXPECT_EQ(ZpravaChyby([&] { proxy->Volej("GetFZScore"); }),
             "Operation GetFZScore is not part of port type CreditCheckAktualizaceSoap of "
             "https://ws.creditcheck-sk.invalid/");
 

@@ -12,18 +12,10 @@ namespace vendrel {
 namespace {
 
 using test::tTestHttpsServer;
+using test::ZpravaChyby;
 
 constexpr const char* kNsCZ = "https://ws.creditcheck-cz.invalid/";
 constexpr const char* kNsSK = "https://ws.creditcheck-sk.invalid/";
-
-std::string Chyba(const std::function<void()>& aVolani) {
-  try {
-    aVolani();
-  } catch (const tChyba& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 // One server stands in for both services: /cz and /sk answer each operation with a text that
 // names the country and the operation.
@@ -105,15 +97,15 @@ TEST_F(CreditCheckTest, OtherCountriesFailBeforeAnyRequest) {
   };
   tCreditCheck klient;
   for (const auto& p : pripady) {
-    EXPECT_EQ(Chyba([&] { klient.GetCreditChecksCompressed(p.Zeme); }), p.Zprava);
-    EXPECT_EQ(Chyba([&] { klient.GetZanikleSubjektyCompressed(p.Zeme); }), p.Zprava);
+    EXPECT_EQ(ZpravaChyby([&] { klient.GetCreditChecksCompressed(p.Zeme); }), p.Zprava);
+    EXPECT_EQ(ZpravaChyby([&] { klient.GetZanikleSubjektyCompressed(p.Zeme); }), p.Zprava);
   }
   EXPECT_TRUE(server_.Pozadavky().empty());
 }
 
 TEST_F(CreditCheckTest, SoapFaultReachesTheCallerUnchanged) {
   fault_ = true;
-  const std::string chyba = Chyba([] { tCreditCheck().GetCreditChecksCompressed("SK"); });
+  const std::string chyba = ZpravaChyby([] { tCreditCheck().GetCreditChecksCompressed("SK"); });
   fault_ = false;
   EXPECT_EQ(chyba, "Přístup odepřen");
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/Chyba.h"
+
 namespace vendrel::test {
 namespace {
 
@@ -151,6 +153,15 @@ std::string SoapOdpoved(std::string_view aNamespace, std::string_view aOperace,
   s.append(aOperace).append("Result></").append(aOperace).append("Response></soap:Body>");
   s += "</soap:Envelope>";
   return s;
+}
+
+std::string ZpravaChyby(const std::function<void()>& aVolani) {
+  try {
+    aVolani();
+  } catch (const tChyba& e) {
+    return e.what();
+  }
+  return "(no error)";
 }
 
 }  // namespace vendrel::test

@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,5 +75,8 @@ class tTestHttpsServer {
 // (inserted as markup).
 std::string SoapOdpoved(std::string_view aNamespace, std::string_view aOperace,
                         std::string_view aObsah);
+
+// The message of the tChyba that aVolani throws, or "(no error)".
+std::string ZpravaChyby(const std::function<void()>& aVolani);
 
 }  // namespace vendrel::test

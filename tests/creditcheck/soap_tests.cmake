@@ -5,8 +5,8 @@ if(NOT TARGET PkgConfig::SOAP_TEST_HTTPLIB)
   pkg_check_modules(SOAP_TEST_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 add_library(vendrel_test_https STATIC ${CMAKE_CURRENT_LIST_DIR}/TestHttpsServer.cpp)
-target_link_libraries(vendrel_test_https PUBLIC PkgConfig::SOAP_TEST_HTTPLIB OpenSSL::SSL
-                                                OpenSSL::Crypto Threads::Threads)
+target_link_libraries(vendrel_test_https PUBLIC vendrel_common PkgConfig::SOAP_TEST_HTTPLIB
+                                                OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 vendrel_test(SoapPozadavek_test SOURCES SoapPozadavek_test.cpp LIBS vendrel_creditcheck)
 vendrel_test(SoapOdpoved_test SOURCES SoapOdpoved_test.cpp LIBS vendrel_creditcheck)
