@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "TestHttpsServer.h"
@@ -48,7 +49,7 @@ class CreditCheckTest : public ::testing::Test {
   }
   void TearDown() override { NastavCreditCheckNastaveni({}); }
 
-  static inline bool fault_ = false;
+  static inline std::atomic<bool> fault_ = false;
   tTestHttpsServer server_;
 };
 
