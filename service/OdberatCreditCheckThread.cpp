@@ -1,9 +1,7 @@
 #include "service/OdberatCreditCheckThread.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,10 +9,9 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
-#include "common/IniSoubor.h"
 #include "creditcheck/Nastaveni.h"
-#include "db/IbReadConnectionConfig.h"
 #include "log/Protokol.h"
+#include "service/KonfiguraceSluzby.h"
 #include "service/Zurnal.h"
 
 namespace vendrel {
@@ -79,43 +76,21 @@ void tOdberatCreditCheckThread::NaplanujDalsiImport() {
 }
 
 void tOdberatCreditCheckThread::NactiKonfiguraci() {
-  struct stat st;
-  if (::stat(fKonfiguracniSoubor.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;  // no file: the creation values stay
-  } else if (S_ISDIR(st.st_mode)) {
-    return;
-  }
-  const tIniSoubor ini(fKonfiguracniSoubor);
-
-  std::string server, database, user, password, role;
-  IbReadConnectionConfig(ini, "", server, database, user, password, role);
-  std::string log = ini.ReadString("Main", "Log", "");
-  CasyZpracovani.PridejZTextu(ini.ReadString("Import", "Time", "23:00"));
-  const std::int32_t dataMin = ini.ReadInteger("Import", "DataMinProdlevaMinut", 600);
-  const std::int32_t zanikMin = ini.ReadInteger("Import", "ZanikMinProdlevaMinut", 43200);
-  const std::int32_t davka = std::max(ini.ReadInteger("Import", "StagingBatch", 1), 1);
-
-  tCreditCheckNastaveni cc;
-  cc.UrlCZ = ini.ReadString("CreditCheck", "UrlCZ", "");
-  cc.UrlSK = ini.ReadString("CreditCheck", "UrlSK", "");
-  cc.CaFile = ini.ReadString("CreditCheck", "CaFile", "");
-  cc.VerifyCertificate = ini.ReadInteger("CreditCheck", "VerifyCertificate", 1) != 0;
-  const std::int32_t timeout = ini.ReadInteger("CreditCheck", "TimeoutMs", 60000);
-  cc.TimeoutMs = timeout > 0 ? timeout : 60000;
-  const std::int32_t maxMB = ini.ReadInteger("CreditCheck", "MaxUnpackedMB", 1024);
-  cc.MaxRozbalenoB = static_cast<std::uint64_t>(maxMB > 0 ? maxMB : 1024) << 20;
-  NastavCreditCheckNastaveni(cc);
+  std::optional<tKonfiguraceSluzby> k = NactiKonfiguraciSluzby(fKonfiguracniSoubor);
+  if (!k) return;  // no file: the creation values stay
+  CasyZpracovani.PridejZTextu(k->Time);
+  NastavCreditCheckNastaveni(k->CreditCheck);
 
   std::lock_guard lock(fKonfiguraceZamek);
-  fDatabaseServer = std::move(server);
-  fDatabaseName = std::move(database);
-  fDatabaseUser = std::move(user);
-  fDatabasePassword = std::move(password);
-  fDatabaseRole = std::move(role);
-  fLog = std::move(log);
-  fDataMinProdlevaMinut = dataMin;
-  fZanikMinProdlevaMinut = zanikMin;
-  fStagingBatch = davka;
+  fDatabaseServer = std::move(k->DatabaseServer);
+  fDatabaseName = std::move(k->DatabaseName);
+  fDatabaseUser = std::move(k->DatabaseUser);
+  fDatabasePassword = std::move(k->DatabasePassword);
+  fDatabaseRole = std::move(k->DatabaseRole);
+  fLog = std::move(k->Log);
+  fDataMinProdlevaMinut = k->DataMinProdlevaMinut;
+  fZanikMinProdlevaMinut = k->ZanikMinProdlevaMinut;
+  fStagingBatch = k->StagingBatch;
 }
 
 void tOdberatCreditCheckThread::Execute() {
