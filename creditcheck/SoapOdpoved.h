@@ -1,7 +1,7 @@
 // Reading the body of a SOAP response (1.1 or 1.2 envelope) into the result of one operation,
 // or into the error the response carries: a SOAP fault becomes tSoapFault, every other fault
 // of the document tChyba with the protocol's English message. The body is parsed once with
-// libxml2 (text nodes beyond 10 MB allowed); a document type declaration is refused, so entity
+// libxml2 (text nodes beyond 10 MB allowed); an internal DTD subset is refused, so entity
 // definitions from the service never reach the parser's expansion.
 // Thread-safe: every call parses its own document.
 #pragma once

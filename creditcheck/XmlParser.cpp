@@ -1,5 +1,7 @@
 #include "creditcheck/XmlParser.h"
 
+#include <libxml/SAX2.h>
+
 #include <climits>
 #include <memory>
 #include <string>
@@ -30,10 +32,17 @@ void ZachytChybu(void* aCtxt, xmlError* aChyba) {
   }
 }
 
-void OdmitniDtd(void* aCtxt, const xmlChar*, const xmlChar*, const xmlChar*) {
+// A document type declaration alone is harmless (no external subset is ever loaded); an
+// internal subset could declare entities, so parsing stops before it is read.
+void OdmitniDtd(void* aCtxt, const xmlChar* aJmeno, const xmlChar* aExternalId,
+                const xmlChar* aSystemId) {
   auto* ctxt = static_cast<xmlParserCtxt*>(aCtxt);
-  static_cast<tStavParseru*>(ctxt->_private)->Dtd = true;
-  xmlStopParser(ctxt);
+  if (ctxt->input != nullptr && ctxt->input->cur != nullptr && *ctxt->input->cur == '[') {
+    static_cast<tStavParseru*>(ctxt->_private)->Dtd = true;
+    xmlStopParser(ctxt);
+    return;
+  }
+  xmlSAX2InternalSubset(aCtxt, aJmeno, aExternalId, aSystemId);
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TEST(SoapOdpoved, MalformedDocumentsFailWithTheirOwnMessages) {
        "\"<GetCreditChecksCompressedResponse "
        "xmlns=\"https://ws.creditcheck-cz.invalid/\"/>\""},
       {"<!DOCTYPE s [<!ENTITY a \"aaaa\">]><s/>", "DTD is not allowed in a SOAP message"},
+      {"<!DOCTYPE html><html><body>Chyba</body></html>",
+       "DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, :html "
+       "found"},
       {"<a><b></a>", "Opening and ending tag mismatch: b line 1 and a"},
   };
   const std::string dvaBody =
