@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <libxml/parser.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -292,6 +293,12 @@ tSimulator::tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastave
   tImpl& i = *impl_;
   // Slow responses hold a thread each; leave room for the requests beside them.
   i.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // SO_REUSEADDR without httplib's default SO_REUSEPORT: a port held by another instance
+  // must fail the bind instead of silently sharing its connections.
+  i.server.set_socket_options([](socket_t s) {
+    int ano = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &ano, sizeof ano);
+  });
   i.server.Post(R"(/(cz|sk)/CreditCheckAktualizace\.asmx)",
                 [&i](const httplib::Request& z, httplib::Response& o) {
                   try {
