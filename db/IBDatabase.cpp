@@ -90,17 +90,22 @@ void TIBDatabase::SetConnected(bool aPripojit) {
   const std::string dpb = SestavDpb();
   const std::string nazev = Utf8NaCp1250(fDatabaseName);
   ISC_STATUS_ARRAY status = {};
-  isc_db_handle handle = 0;
-  fb.isc_attach_database(status, 0, nazev.c_str(), &handle, static_cast<short>(dpb.size()),
+  // The library keeps the address of the handle variable and clears it when it releases the
+  // attachment, so the handle must be the member itself, never a local copy.
+  fb.isc_attach_database(status, 0, nazev.c_str(), &fHandle, static_cast<short>(dpb.size()),
                          dpb.data());
-  KontrolujStatus(status);
+  if (JeChyba(status)) {
+    fHandle = 0;
+    VyhodIBError(status);
+  }
 
   const char polozky[] = {isc_info_db_sql_dialect, isc_info_end};
   char odpoved[32] = {};
-  fb.isc_database_info(status, &handle, sizeof polozky, polozky, sizeof odpoved, odpoved);
+  fb.isc_database_info(status, &fHandle, sizeof polozky, polozky, sizeof odpoved, odpoved);
   if (JeChyba(status)) {
     ISC_STATUS_ARRAY s2 = {};
-    fb.isc_detach_database(s2, &handle);
+    fb.isc_detach_database(s2, &fHandle);
+    fHandle = 0;
     VyhodIBError(status);
   }
   int dialekt = fSQLDialect;
@@ -109,7 +114,6 @@ void TIBDatabase::SetConnected(bool aPripojit) {
     if (delka > 0 && delka <= 4) dialekt = static_cast<int>(fb.isc_vax_integer(odpoved + 3, delka));
   }
   if (dialekt >= 1 && dialekt < fSQLDialect) fSQLDialect = dialekt;
-  fHandle = handle;
 }
 
 void TIBDatabase::Odpoj(bool aTise) {

@@ -92,6 +92,12 @@ int TIBSQL::Dialekt() const {
 }
 
 void TIBSQL::FreeHandle() noexcept {
+  // The library may still refer to the descriptors until the statement is dropped.
+  if (fHandle != 0) {
+    ISC_STATUS_ARRAY status = {};
+    FbKlient().isc_dsql_free_statement(status, &fHandle, DSQL_drop);
+    fHandle = 0;
+  }
   fPole.clear();
   fParametry.clear();
   fVstup.reset();
@@ -100,11 +106,6 @@ void TIBSQL::FreeHandle() noexcept {
   fTyp = 0;
   fOpen = false;
   fEof = true;
-  if (fHandle != 0) {
-    ISC_STATUS_ARRAY status = {};
-    FbKlient().isc_dsql_free_statement(status, &fHandle, DSQL_drop);
-    fHandle = 0;
-  }
   fDatabaseHandle = nullptr;
 }
 
@@ -113,6 +114,8 @@ void TIBSQL::Prepare() {
   TIBTransaction& tr = PrirazenaTransakce();
   TIBDatabase& db = PripojenaDatabaze();
   if (OrizniRidici(fSQL).empty()) throw tChyba("Empty query");
+  // The server prepares only within a transaction.
+  tr.ZajistiAktivni();
 
   const int dialekt = db.SQLDialect();
   std::string text;
@@ -127,16 +130,17 @@ void TIBSQL::Prepare() {
 
   const tFbKlient& fb = FbKlient();
   ISC_STATUS_ARRAY status = {};
-  isc_stmt_handle handle = 0;
-  fb.isc_dsql_alloc_statement2(status, db.Handle(), &handle);
-  KontrolujStatus(status);
-  fHandle = handle;
+  // isc_dsql_alloc_statement2 keeps the address of the handle variable to clear it when the
+  // attachment goes away: it must be the member, never a local copy.
+  fb.isc_dsql_alloc_statement2(status, db.Handle(), &fHandle);
+  if (JeChyba(status)) {
+    fHandle = 0;
+    VyhodIBError(status);
+  }
   fDatabaseHandle = &db;
   try {
-    // A statement may be prepared before its transaction starts.
-    isc_tr_handle bezTransakce = 0;
-    fb.isc_dsql_prepare(status, tr.Active() ? tr.Handle() : &bezTransakce, &fHandle, 0,
-                        text.c_str(), static_cast<unsigned short>(dialekt), nullptr);
+    fb.isc_dsql_prepare(status, tr.Handle(), &fHandle, 0, text.c_str(),
+                        static_cast<unsigned short>(dialekt), nullptr);
     KontrolujStatus(status);
 
     const char polozky[] = {isc_info_sql_stmt_type, isc_info_end};

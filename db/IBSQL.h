@@ -61,6 +61,8 @@ class TIBSQL {
   int ParamCount();
   TIBXSQLVAR& Params(int aIndex);
 
+  // Prepares within the transaction, starting it first when it is inactive and AllowAutoStart
+  // allows it ("Transaction is not active" otherwise).
   void Prepare();
   bool Prepared() const { return fHandle != 0; }
   // Releases the prepared statement; the next use prepares it again.

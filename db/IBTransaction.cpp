@@ -99,10 +99,13 @@ void TIBTransaction::StartTransaction() {
   const std::string tpb = SestavTpb();
   tTeb teb{fDatabase->Handle(), static_cast<int>(tpb.size()), tpb.data()};
   ISC_STATUS_ARRAY status = {};
-  isc_tr_handle handle = 0;
-  FbKlient().isc_start_multiple(status, &handle, 1, &teb);
-  KontrolujStatus(status);
-  fHandle = handle;
+  // The library clears the handle variable it was given when the transaction ends, also on
+  // a detach: only the member itself may be passed.
+  FbKlient().isc_start_multiple(status, &fHandle, 1, &teb);
+  if (JeChyba(status)) {
+    fHandle = 0;
+    VyhodIBError(status);
+  }
 }
 
 void TIBTransaction::ZkontrolujAktivni() const {
