@@ -41,9 +41,9 @@ struct tNastaveniSeznamu {
   bool operator==(const tNastaveniSeznamu&) const = default;
 };
 
-// The item text of one list. Record numbers ascend from a seed-dependent start; ICOs are
-// 8 digits with a valid check digit and distinct within a list of up to 10,000,000 items;
-// ratings are 0 to 4.
+// The item text of one list. Record numbers ascend from a seed-dependent start with gaps of
+// 1 to 3; ICOs are 8 digits with a valid check digit, distinct within a list of up to
+// 10,000,000 items (the largest size the service accepts); ratings are 0 to 4.
 std::string GenerujText(tZeme aZeme, tDruh aDruh, std::uint64_t aSeed,
                         const tNastaveniSeznamu& aNastaveni);
 

@@ -16,13 +16,22 @@ tNastaveni tStavSluzby::Nastaveni() const {
 }
 
 void tStavSluzby::Ovladej(const tKlice& aKlice) {
-  std::lock_guard lock(zamek_);
-  PouzijKlice(nastaveni_, aKlice, {"reset-stats"});
-  for (const auto& [klic, hodnota] : aKlice) {
-    if (klic == "reset-stats") {
-      citace_.clear();
-      hodnoty_.clear();
+  {
+    std::lock_guard lock(zamek_);
+    PouzijKlice(nastaveni_, aKlice, {"reset-stats"});
+    for (const auto& [klic, hodnota] : aKlice) {
+      if (klic == "reset-stats") {
+        citace_.clear();
+        hodnoty_.clear();
+      }
     }
+  }
+  Priprav();
+}
+
+void tStavSluzby::Priprav() {
+  for (tZeme z : {tZeme::CZ, tZeme::SK}) {
+    for (tDruh d : {tDruh::Aktivni, tDruh::Zanikle}) Davka(z, d);
   }
 }
 

@@ -36,11 +36,16 @@ class tStavSluzby {
   tNastaveni Nastaveni() const;
 
   // Applies control keys (see PouzijKlice) all or nothing; "reset-stats" clears the
-  // counters. Throws tChyba on a bad key, leaving everything unchanged.
+  // counters. Throws tChyba on a bad key, leaving everything unchanged. Changed lists are
+  // rebuilt before it returns.
   void Ovladej(const tKlice& aKlice);
 
   // The payload of a list for the current settings, built now if they changed.
   std::shared_ptr<const tDavka> Davka(tZeme aZeme, tDruh aDruh);
+
+  // Builds the payloads of all four lists that are not current, so that the next requests
+  // are served without delay.
+  void Priprav();
 
   // The payload document (CREDITCHECK/DATA) of a bomb of aVelikost inflated bytes; the last
   // one built is kept.

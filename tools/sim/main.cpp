@@ -37,6 +37,8 @@ int Spust(tMoznosti& aMoznosti, const sigset_t& aSignaly) {
                                       ? tCestyCertifikatu{aMoznosti.Certifikat, aMoznosti.Klic}
                                       : PripravCertifikat(aMoznosti.AdresarCertifikatu);
   tSimulator simulator(cesty, std::move(aMoznosti.Nastaveni), aMoznosti.Podrobne);
+  // Ready means ready to answer at full speed: the lists are built before the port shows.
+  simulator.Stav().Priprav();
   const int port = simulator.Navaz(aMoznosti.Port);
   if (!aMoznosti.SouborPortu.empty()) ZapisPort(aMoznosti.SouborPortu, port);
   std::printf("creditcheck-sim listening on https://127.0.0.1:%d\n", port);
