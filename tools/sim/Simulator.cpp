@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -290,6 +291,11 @@ tSimulator::tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastave
                  aCertifikat.Klic.string());
   }
   xmlInitParser();
+  // TLS writes to a connection the client already closed would otherwise end the process.
+  struct sigaction stavajici {};
+  if (sigaction(SIGPIPE, nullptr, &stavajici) == 0 && stavajici.sa_handler == SIG_DFL) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   tImpl& i = *impl_;
   // Slow responses hold a thread each; leave room for the requests beside them.
   i.server.new_task_queue = [] { return new httplib::ThreadPool(16); };

@@ -17,7 +17,8 @@ namespace vendrel::sim {
 class tSimulator {
  public:
   // Loads the certificate and key; throws tChyba when they cannot be used. With aPodrobne
-  // every request is logged as one line on standard error.
+  // every request is logged as one line on standard error. Sets SIGPIPE to be ignored when
+  // it still has its default action.
   tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastaveni, bool aPodrobne);
   ~tSimulator();
   tSimulator(const tSimulator&) = delete;
