@@ -1,6 +1,5 @@
 #include "service/Hostitel.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstring>
@@ -11,20 +10,112 @@
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
+#include "service/HlaseniSystemd.h"
+#include "service/InstalaceSluzby.h"
+#include "service/KontrolaSluzby.h"
 #include "service/OdberatCreditCheckThread.h"
+#include "service/PrijemSignalu.h"
+#include "service/RidiciVlakno.h"
+#include "service/StavStazeni.h"
+#include "service/VendrelCreditCheckImpService.h"
 #include "service/Zurnal.h"
 
 namespace vendrel {
+namespace {
+
+constexpr const char* kProgram = "vendrel-creditcheck-import";
+
+int Instaluj(const tPrikazovaRadka& aRadka) {
+  return tInstalaceSluzby::ZProstredi().Instaluj(CestaSpustitelnehoSouboru(), aRadka.Silent,
+                                                 std::cout, std::cerr);
+}
+
+int Odinstaluj(const tPrikazovaRadka& aRadka) {
+  return tInstalaceSluzby::ZProstredi().Odinstaluj(aRadka.Silent, std::cout, std::cerr);
+}
+
+int Zkontroluj(const tPrikazovaRadka&) {
+  return ZkontrolujSluzbu(VychoziKonfiguracniSoubor(), std::cout);
+}
+
+int VypisStav(const tPrikazovaRadka&) {
+  return VypisStavStazeni(VychoziKonfiguracniSoubor(), std::cout, std::cerr);
+}
+
+int Zamichej(const tPrikazovaRadka& aRadka) {
+  return VypisZamichaneHeslo(aRadka.Argumenty);
+}
+
+int VypisNapovedu(const tPrikazovaRadka&) {
+  std::cout << Napoveda();
+  return std::cout.good() ? 0 : 1;
+}
+
+struct tPrepinac {
+  std::string_view Jmeno;
+  int (*Obsluha)(const tPrikazovaRadka&);  // nullptr: only modifies another switch
+  bool BereArgumenty;                      // every later argument belongs to it
+  std::string_view Popis;                  // the line of the usage text
+};
+
+// The switches. Order is precedence: of several switches given, the first listed here acts.
+constexpr tPrepinac kPrepinace[] = {
+    {"HELP", &VypisNapovedu, false, "/HELP                         tato nápověda"},
+    {"INSTALL", &Instaluj, false,
+     "/INSTALL [/SILENT]            nainstaluje a povolí službu (jednotku systemd)"},
+    {"UNINSTALL", &Odinstaluj, false, "/UNINSTALL [/SILENT]          zakáže a odstraní službu"},
+    {"CHECK", &Zkontroluj, false,
+     "/CHECK                        ověří nastavení, databázi a spojení s CreditCheck"},
+    {"STATUS", &VypisStav, false,
+     "/STATUS                       časy posledního stažení a kdy bude stažení na řadě"},
+    {"SCRAMBLE", &Zamichej, true, "/SCRAMBLE PasswordNr [heslo]  hodnota Password pro Config.ini"},
+    {"SILENT", nullptr, false, ""},
+};
+
+// Ignored so that a peer closing a connection mid-write gives an error, not a dead process.
+void IgnorujSigpipe() {
+  if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    throw tChyba(Format("Signál SIGPIPE nelze ignorovat: %s", {std::strerror(errno)}));
+  }
+}
+
+tPozadavekSluzby PozadavekSignalu(int aSignal) {
+  switch (aSignal) {
+    case SIGUSR1:
+      return tPozadavekSluzby::Pause;
+    case SIGUSR2:
+      return tPozadavekSluzby::Continue;
+    case SIGHUP:
+      return tPozadavekSluzby::Interrogate;
+    default:  // SIGTERM (also the system's shutdown), SIGINT
+      return tPozadavekSluzby::Stop;
+  }
+}
+
+}  // namespace
 
 bool JePrepinac(std::string_view aArgument, std::string_view aJmeno) {
   if (aArgument.empty() || (aArgument[0] != '/' && aArgument[0] != '-')) return false;
   return StejneBezVelikostiAscii(aArgument.substr(1), aJmeno);
 }
 
+std::string Napoveda() {
+  std::string t = Format("Použití: %s [přepínač]\n", {kProgram});
+  t += "Bez přepínače běží program jako služba VendrelCreditCheckImpService\n";
+  t += "(pod systemd, nebo v popředí do SIGTERM či Ctrl+C).\n\n";
+  for (const auto& p : kPrepinace) {
+    if (!p.Popis.empty()) t += "  " + std::string(p.Popis) + "\n";
+  }
+  t += "\nPřepínače lze psát s \"/\" i \"-\" a v libovolné velikosti písmen.\n";
+  t += "Řízení běžící služby signály: SIGTERM a SIGINT ji ukončí, SIGUSR1 pozastaví,\n";
+  t += "SIGUSR2 obnoví, SIGHUP zopakuje hlášení stavu.\n";
+  return t;
+}
+
 int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty) {
   if (aArgumenty.empty() || aArgumenty.size() > 2) {
-    std::cerr << "Použití: vendrel-creditcheck-import /SCRAMBLE PasswordNr [heslo]\n"
-                 "Bez hesla se heslo čte ze standardního vstupu.\n";
+    std::cerr << Format("Použití: %s /SCRAMBLE PasswordNr [heslo]\n", {kProgram})
+              << "Bez hesla se heslo čte ze standardního vstupu.\n";
     return 1;
   }
   const auto seed = CtiCeleCislo(aArgumenty[0]);
@@ -45,35 +136,50 @@ int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty) {
   return std::cout.good() ? 0 : 1;
 }
 
-int BehVPopredi() {
-  sigset_t signaly;
-  sigemptyset(&signaly);
-  sigaddset(&signaly, SIGTERM);
-  sigaddset(&signaly, SIGINT);
-  // Blocked before any thread exists, so every thread inherits the mask and only sigwait
-  // below receives them.
-  if (const int e = pthread_sigmask(SIG_BLOCK, &signaly, nullptr); e != 0) {
-    throw tChyba(Format("Signály nelze zablokovat: %s", {std::strerror(e)}));
+int BehSluzby() {
+  // Before any thread exists, so that every thread inherits the blocked signals.
+  tPrijemSignalu signaly({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP});
+  TVendrelCreditCheckImpService modul;
+  tHlaseniSystemd hlaseni;
+  tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
+  rizeni.Start();
+  int stav = 0;
+  try {
+    while (const auto signal = signaly.Cekej()) rizeni.Vloz(PozadavekSignalu(*signal));
+  } catch (const std::exception& e) {
+    // Without signals the service cannot be controlled: stop it in order rather than hang.
+    ZapisChybuDoZurnalu(Format("Služba selhala na %s: %s", {"execute", e.what()}));
+    rizeni.Vloz(tPozadavekSluzby::Stop);
+    stav = 1;
   }
-  tOdberatCreditCheckThread pracovnik;
-  pracovnik.Start();
-  int signal = 0;
-  if (const int e = sigwait(&signaly, &signal); e != 0) {
-    ZapisChybuDoZurnalu(Format("Čekání na signál selhalo: %s", {std::strerror(e)}));
-  }
-  pracovnik.Terminate();
-  pracovnik.WaitFor();
-  return 0;
+  rizeni.WaitFor();
+  hlaseni.Hlas(tStavSluzby::Stopped);
+  return rizeni.Spusteno() ? stav : 1;
 }
 
 int SpustHostitele(int argc, char* argv[]) {
   try {
+    IgnorujSigpipe();
+    tPrikazovaRadka radka;
+    const tPrepinac* akce = nullptr;
     for (int i = 1; i < argc; ++i) {
-      if (JePrepinac(argv[i], "SCRAMBLE")) {
-        return VypisZamichaneHeslo(std::vector<std::string>(argv + i + 1, argv + argc));
+      const tPrepinac* p = nullptr;
+      for (const auto& kandidat : kPrepinace) {
+        if (JePrepinac(argv[i], kandidat.Jmeno)) p = &kandidat;
+      }
+      if (!p) {
+        std::cerr << Format("Neznámý přepínač nebo argument: %s", {argv[i]}) << "\n\n"
+                  << Napoveda();
+        return 2;
+      }
+      if (p->Jmeno == "SILENT") radka.Silent = true;
+      if (p->Obsluha && (!akce || p < akce)) akce = p;
+      if (p->BereArgumenty) {
+        if (akce == p) radka.Argumenty.assign(argv + i + 1, argv + argc);
+        break;
       }
     }
-    return BehVPopredi();
+    return akce ? akce->Obsluha(radka) : BehSluzby();
   } catch (const std::exception& e) {
     ZapisChybuDoZurnalu(e.what());
     return 1;

@@ -1,10 +1,14 @@
-// The executable's entry logic: command-line switches and running the worker in the
-// foreground until SIGTERM or SIGINT. A switch is an argument that starts with "/" or "-",
-// its name compared without regard to letter case.
+// The executable's entry logic: the operator's switches and the service mode.
 //
-//   /SCRAMBLE seed [password]   prints the Config.ini Password value for that PasswordNr seed
-//                               (the password is read from standard input when not given)
-//   no switch                   runs the worker in the foreground
+// A switch is an argument that starts with "/" or "-", its name compared without regard to
+// letter case. The switches are listed in one table (Hostitel.cpp, kPrepinace); when several
+// are given, the one listed first in the table acts (so INSTALL wins over UNINSTALL). SILENT
+// only modifies INSTALL and UNINSTALL. A switch marked to take arguments receives all that
+// follow it. An unknown switch or another argument prints the usage and gives exit status 2.
+//
+// Without a switch the program runs as the service (under systemd or in the foreground): the
+// main thread receives the control signals and hands them to the control thread (SIGTERM and
+// SIGINT stop, SIGUSR1 pauses, SIGUSR2 continues, SIGHUP repeats the status report).
 //
 // Not thread-safe: called once from main.
 #pragma once
@@ -21,12 +25,22 @@ int SpustHostitele(int argc, char* argv[]);
 // True when aArgument is the switch aJmeno ("/name" or "-name", any letter case).
 bool JePrepinac(std::string_view aArgument, std::string_view aJmeno);
 
+// What a switch's handler receives.
+struct tPrikazovaRadka {
+  bool Silent = false;
+  // The arguments after a switch that takes arguments.
+  std::vector<std::string> Argumenty;
+};
+
+// The usage text.
+std::string Napoveda();
+
 // The /SCRAMBLE switch; aArgumenty are the arguments after it. Prints the scrambled password
 // on standard output, or an error on standard error; returns the exit status.
 int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty);
 
-// Blocks SIGTERM and SIGINT for every thread, starts the worker and waits for one of them
-// on this thread; then ends the worker and returns 0.
-int BehVPopredi();
+// Service mode: returns 0 once the service has stopped and the worker has ended, 1 when the
+// service could not start or the control signals could not be received.
+int BehSluzby();
 
 }  // namespace vendrel

@@ -16,7 +16,7 @@
 
 namespace vendrel {
 
-std::string VychoziKonfiguracniSoubor() {
+std::string CestaSpustitelnehoSouboru() {
   std::string cesta(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", cesta.data(), cesta.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= cesta.size()) {
@@ -24,6 +24,11 @@ std::string VychoziKonfiguracniSoubor() {
                         {std::strerror(n < 0 ? errno : ENAMETOOLONG)}));
   }
   cesta.resize(static_cast<std::size_t>(n));
+  return cesta;
+}
+
+std::string VychoziKonfiguracniSoubor() {
+  const std::string cesta = CestaSpustitelnehoSouboru();
   return cesta.substr(0, cesta.rfind('/') + 1) + "Config.ini";
 }
 

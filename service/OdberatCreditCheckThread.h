@@ -31,7 +31,10 @@ namespace vendrel {
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
 
-// Config.ini in the directory of the running executable (from /proc/self/exe).
+// The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
+std::string CestaSpustitelnehoSouboru();
+
+// Config.ini in the directory of the running executable.
 std::string VychoziKonfiguracniSoubor();
 
 class tOdberatCreditCheckThread {

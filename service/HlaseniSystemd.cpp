@@ -1,0 +1,45 @@
+#include "service/HlaseniSystemd.h"
+
+#include <systemd/sd-daemon.h>
+
+#include <cstring>
+#include <exception>
+
+#include "common/Format.h"
+#include "service/Zurnal.h"
+
+namespace vendrel {
+
+std::string TextHlaseni(tStavSluzby aStav) {
+  switch (aStav) {
+    case tStavSluzby::Stopped:
+      return "STATUS=Služba je zastavena";
+    case tStavSluzby::StartPending:
+      return "STATUS=Služba se spouští";
+    case tStavSluzby::StopPending:
+      return "STOPPING=1\nSTATUS=Služba se ukončuje";
+    case tStavSluzby::Running:
+      // Repeated after every continue; systemd takes a second READY=1 as a no-op.
+      return "READY=1\nSTATUS=Služba běží";
+    case tStavSluzby::ContinuePending:
+      return "STATUS=Služba se obnovuje";
+    case tStavSluzby::PausePending:
+      return "STATUS=Služba se pozastavuje";
+    case tStavSluzby::Paused:
+      return "STATUS=Služba je pozastavena";
+  }
+  return {};
+}
+
+void tHlaseniSystemd::Hlas(tStavSluzby aStav) noexcept {
+  try {
+    const int r = sd_notify(0, TextHlaseni(aStav).c_str());
+    if (r < 0) {
+      ZapisChybuDoZurnalu(Format("Stav služby nelze ohlásit systemd: %s", {std::strerror(-r)}));
+    }
+  } catch (const std::exception& e) {
+    ZapisChybuDoZurnalu(e.what());
+  }
+}
+
+}  // namespace vendrel

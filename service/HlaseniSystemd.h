@@ -1,0 +1,21 @@
+// Status reports to systemd through sd_notify (the notification socket named by NOTIFY_SOCKET):
+// READY=1 when running, a Czech STATUS= text for every status, STOPPING=1 when stopping.
+// Outside systemd (no NOTIFY_SOCKET) a report does nothing. A refused report is written to the
+// journal. Thread-safe: every report is one datagram of its own.
+#pragma once
+
+#include <string>
+
+#include "service/HlaseniStavu.h"
+
+namespace vendrel {
+
+// The notification text of a status, e.g. "READY=1\nSTATUS=Služba běží".
+std::string TextHlaseni(tStavSluzby aStav);
+
+class tHlaseniSystemd : public tHlaseniStavu {
+ public:
+  void Hlas(tStavSluzby aStav) noexcept override;
+};
+
+}  // namespace vendrel
