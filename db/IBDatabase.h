@@ -14,7 +14,8 @@
 // DefaultDatabase it is and the statements on them register with it and are only referenced,
 // never owned. Detaching (SetConnected(false) or the destructor) first rolls back every active
 // transaction of the connection and releases the statements prepared on it, so no handle
-// outlives the attachment. Commits are always explicit. The destructor never throws.
+// outlives the attachment. Commits are always explicit. The destructor never throws. The object
+// cannot be copied or moved: the client library keeps the address of its handle member.
 #pragma once
 
 #include <ibase.h>

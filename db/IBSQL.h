@@ -16,7 +16,8 @@
 // prepared again or destroyed. It references its transaction, which must be set before use;
 // the connection is that transaction's DefaultDatabase. Changing the text or the transaction
 // releases the prepared statement. Destroying the transaction or detaching the connection
-// unbinds or unprepares the statement safely.
+// unbinds or unprepares the statement safely. Not movable: the client library keeps the address
+// of the handle member.
 #pragma once
 
 #include <ibase.h>

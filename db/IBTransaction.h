@@ -14,7 +14,8 @@
 // Ownership and lifetime: the object owns its transaction handle and references its connection
 // and the statements bound to it. The destructor rolls back an active transaction without
 // throwing and unbinds the statements. Ending the transaction closes the open cursors of its
-// statements first; their prepared statements stay.
+// statements first; their prepared statements stay. Not movable: the client library keeps the
+// address of the handle member.
 #pragma once
 
 #include <ibase.h>
