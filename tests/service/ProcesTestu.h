@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/service/ProtokolTestu.h"
@@ -19,6 +22,21 @@
 extern char** environ;
 
 namespace vendrel {
+
+// Waits until aPodminka holds; false when it still does not after a generous limit (a limit for
+// progress, not a measurement).
+inline bool CekejNa(const std::function<bool()>& aPodminka) {
+  for (int i = 0; i < 6000; ++i) {
+    if (aPodminka()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return aPodminka();
+}
+
+// Waits until the protocol file aLog holds at least aPocet lines.
+inline bool CekejNaRadky(const std::string& aLog, std::size_t aPocet) {
+  return CekejNa([&] { return RadkyProtokolu(aLog).size() >= aPocet; });
+}
 
 struct tVysledekProcesu {
   std::string Vystup;

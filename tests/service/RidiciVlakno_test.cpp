@@ -25,15 +25,6 @@ using S = tStavSluzby;
 using P = tPozadavekSluzby;
 using tStavy = std::vector<S>;
 
-// A limit for progress, not a measurement.
-bool CekejNa(const std::function<bool()>& aPodminka) {
-  for (int i = 0; i < 3000; ++i) {
-    if (aPodminka()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return aPodminka();
-}
-
 class tZaznamHlaseni : public tHlaseniStavu {
  public:
   void Hlas(tStavSluzby aStav) noexcept override {
