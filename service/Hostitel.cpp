@@ -12,6 +12,7 @@
 #include "db/IbReadConnectionConfig.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
+#include "service/JednorazovyBeh.h"
 #include "service/KontrolaSluzby.h"
 #include "service/OdberatCreditCheckThread.h"
 #include "service/PrijemSignalu.h"
@@ -42,6 +43,10 @@ int VypisStav(const tPrikazovaRadka&) {
   return VypisStavStazeni(VychoziKonfiguracniSoubor(), std::cout, std::cerr);
 }
 
+int SpustJedenBeh(const tPrikazovaRadka&) {
+  return JednorazovyBeh(VychoziKonfiguracniSoubor(), std::cout, std::cerr);
+}
+
 int Zamichej(const tPrikazovaRadka& aRadka) {
   return VypisZamichaneHeslo(aRadka.Argumenty);
 }
@@ -68,6 +73,8 @@ constexpr tPrepinac kPrepinace[] = {
      "/CHECK                        ověří nastavení, databázi a spojení s CreditCheck"},
     {"STATUS", &VypisStav, false,
      "/STATUS                       časy posledního stažení a kdy bude stažení na řadě"},
+    {"RUN", &SpustJedenBeh, false,
+     "/RUN                          jeden běh importu hned, v popředí, s výpisem protokolu"},
     {"SCRAMBLE", &Zamichej, true, "/SCRAMBLE PasswordNr [heslo]  hodnota Password pro Config.ini"},
     {"SILENT", nullptr, false, ""},
 };

@@ -4,14 +4,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <ostream>
 
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
 #include "log/Protokol.h"
 #include "service/KonfiguraceSluzby.h"
+#include "service/ZamekBehu.h"
 #include "service/Zurnal.h"
 
 namespace vendrel {
@@ -70,6 +73,41 @@ void tOdberatCreditCheckThread::NastavBehImportu(std::function<void()> aBeh) {
 
 void tOdberatCreditCheckThread::Protokoluj(const std::string& aText) {
   GlobalniProtokol().WriteString(aText, true);
+  if (fOzvena != nullptr) {
+    if (!aText.empty()) {
+      const tRozlozenyCas c = DecodeDateTime(fHodiny.Ted());
+      char znacka[32];
+      std::snprintf(znacka, sizeof znacka, "%04d-%02d-%02d %02d:%02d:%02d ", c.Rok, c.Mesic, c.Den,
+                    c.Hodina, c.Minuta, c.Sekunda);
+      *fOzvena << znacka;
+    }
+    *fOzvena << aText << std::endl;
+  }
+}
+
+void tOdberatCreditCheckThread::PripravJedenBeh() {
+  NactiKonfiguraci();
+  GlobalniProtokol().NastavSouborProZapis(fLog);
+}
+
+bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPriCekani) {
+  Protokoluj("Zahájeno zpracování...");
+  try {
+    tZamekBehu zamek(fKonfiguracniSoubor);
+    if (!zamek.ZkusZamknout()) {
+      if (aPriCekani) aPriCekani();
+      zamek.Zamkni();
+    }
+    if (fBehImportu) {
+      fBehImportu();
+    } else {
+      ProvedImport();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    Protokoluj(e.what());
+    return false;
+  }
 }
 
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
@@ -125,6 +163,11 @@ void tOdberatCreditCheckThread::Execute() {
           if (!Pozastaveno() && fHodiny.Ted() >= fNejblizsiZacatekImport.load()) {
             Protokoluj("Zahájeno zpracování...");
             try {
+              tZamekBehu zamek(fKonfiguracniSoubor);
+              // A stop request must not wait for the end of another process's run.
+              if (!zamek.Zamkni([this] { return Terminated(); })) {
+                throw tChyba(kZpravaPrerusenoOperace);
+              }
               if (fBehImportu) {
                 fBehImportu();
               } else {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -27,6 +28,8 @@
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
+
+class TIBTransaction;
 
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
@@ -61,6 +64,22 @@ class tOdberatCreditCheckThread {
   // REQUIRES: called before Start.
   void NastavBehImportu(std::function<void()> aBeh);
 
+  // One run now, in the calling thread, instead of the thread (the /RUN switch), in two steps.
+  // PripravJedenBeh reads Config.ini and points the protocol at the configured file; it throws
+  // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
+  // zpracování...", takes the run lock (tZamekBehu on Config.ini; aPriCekani is called once
+  // when another run holds it, before waiting) and performs the import run; an error of the
+  // run is logged as its bare message. Returns true when the run completed (units that failed
+  // were logged and rolled back), false when the run itself failed.
+  // REQUIRES: Start is never called on this object.
+  void PripravJedenBeh();
+  bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
+
+  // Every protocol line also goes to *aVystup, with the same time stamp, in UTF-8 and ended by
+  // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
+  // ProvedJedenBeh; *aVystup outlives the runs.
+  void NastavOzvenu(std::ostream* aVystup) { fOzvena = aVystup; }
+
   // The configuration as read at the start of the thread body (the creation values before).
   const std::string& KonfiguracniSoubor() const { return fKonfiguracniSoubor; }
   std::string DatabaseServer() const { return Precti(fDatabaseServer); }
@@ -81,8 +100,20 @@ class tOdberatCreditCheckThread {
   // Reads Config.ini into the fields below; absent file: nothing changes. Throws tChyba for a
   // file that cannot be read or a malformed scrambled password.
   void NactiKonfiguraci();
-  // One import run; throws for failures it does not handle itself.
+  // One import run; throws for failures it does not handle itself, after releasing the
+  // database objects. A unit (one data kind of one country) that fails is rolled back and
+  // logged; the run goes on with the next unit.
   void ProvedImport();
+  void ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme, tDatumCas aServerTime);
+  template <class TDruh>
+  void ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme, std::int16_t aKodZeme,
+                   std::int32_t aProdlevaMinut, tDatumCas aServerTime);
+  // The time of the last download of a kind (column aSloupec), 0 for never.
+  static tDatumCas DejCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
+                                 const std::string& aSloupec);
+  // Stores the server's current time as the last download of a kind.
+  static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
+                              const std::string& aSloupec);
   void NaplanujDalsiImport();
   void Protokoluj(const std::string& aText);
 
@@ -114,6 +145,7 @@ class tOdberatCreditCheckThread {
   const std::string fKonfiguracniSoubor;
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
+  std::ostream* fOzvena = nullptr;
   std::atomic<bool> fTerminated{false};
   bool fSpusteno = false;  // host thread only
   std::thread fVlakno;
