@@ -19,27 +19,29 @@ constexpr std::array<std::uint8_t, 256> kHodnota = TabulkaHodnot();
 
 }  // namespace
 
-void DekodujBase64(std::string_view aText, std::string& aCil) {
+void tBase64Dekoder::Pridej(std::string_view aText, std::string& aCil) {
   const auto* p = reinterpret_cast<const unsigned char*>(aText.data());
   const auto* const konec = p + aText.size();
   const std::size_t zacatek = aCil.size();
-  // Every four input bytes give at most three output bytes; trimmed at the end.
+  // Six bits per input byte and fewer than eight held over: at most 3/4 of a byte each, plus one.
   aCil.resize(zacatek + aText.size() / 4 * 3 + 3);
   auto* out = reinterpret_cast<unsigned char*>(aCil.data() + zacatek);
 
-  std::uint32_t bity = 0;
-  int pocet = 0;  // characters held in bity (0..3)
+  std::uint64_t bity = fBity;
+  int pocet = fPocetBitu;
   while (p < konec) {
     // Fast path: four alphabet characters in a row, as almost all of a real payload is.
-    if (pocet == 0 && konec - p >= 4) {
+    if (konec - p >= 4) {
       const std::uint32_t a = kHodnota[p[0]], b = kHodnota[p[1]], c = kHodnota[p[2]],
                           d = kHodnota[p[3]];
       if (((a | b | c | d) & 0x80) == 0) {
-        const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
-        out[0] = static_cast<unsigned char>(v >> 16);
-        out[1] = static_cast<unsigned char>(v >> 8);
-        out[2] = static_cast<unsigned char>(v);
+        bity = bity << 24 | a << 18 | b << 12 | c << 6 | d;
+        const std::uint32_t tri = static_cast<std::uint32_t>(bity >> pocet);
+        out[0] = static_cast<unsigned char>(tri >> 16);
+        out[1] = static_cast<unsigned char>(tri >> 8);
+        out[2] = static_cast<unsigned char>(tri);
         out += 3;
+        bity &= (1u << pocet) - 1;
         p += 4;
         continue;
       }
@@ -47,28 +49,21 @@ void DekodujBase64(std::string_view aText, std::string& aCil) {
     const std::uint8_t h = kHodnota[*p++];
     if (h == kMimo) continue;
     bity = bity << 6 | h;
-    if (++pocet == 4) {
-      out[0] = static_cast<unsigned char>(bity >> 16);
-      out[1] = static_cast<unsigned char>(bity >> 8);
-      out[2] = static_cast<unsigned char>(bity);
-      out += 3;
-      bity = 0;
-      pocet = 0;
+    pocet += 6;
+    if (pocet >= 8) {
+      pocet -= 8;
+      *out++ = static_cast<unsigned char>(bity >> pocet);
+      bity &= (1u << pocet) - 1;
     }
   }
-  // Two characters hold one whole byte, three hold two; a single one holds none.
-  if (pocet == 2) {
-    *out++ = static_cast<unsigned char>(bity >> 4);
-  } else if (pocet == 3) {
-    *out++ = static_cast<unsigned char>(bity >> 10);
-    *out++ = static_cast<unsigned char>(bity >> 2);
-  }
+  fBity = static_cast<std::uint32_t>(bity);
+  fPocetBitu = pocet;
   aCil.resize(static_cast<std::size_t>(reinterpret_cast<char*>(out) - aCil.data()));
 }
 
 std::string DekodujBase64(std::string_view aText) {
   std::string out;
-  DekodujBase64(aText, out);
+  tBase64Dekoder().Pridej(aText, out);
   return out;
 }
 

@@ -2,17 +2,28 @@
 // payload needs it: every byte outside the alphabet ("=" included, wherever it stands) is
 // skipped, the alphabet characters form one continuous sequence, and bits left over at the end
 // are dropped, so decoding never fails. Encoding writes padded Base64 (tests and benchmarks
-// build payloads with it). Thread-safe: pure functions.
+// build payloads with it). Thread-safe: pure functions; a tBase64Dekoder belongs to one thread.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vendrel {
 
-// Decodes aText leniently and appends the bytes to aCil.
-void DekodujBase64(std::string_view aText, std::string& aCil);
+// Decodes a text that arrives in parts: the parts form one continuous sequence.
+class tBase64Dekoder {
+ public:
+  // Decodes aText after everything given before and appends the completed bytes to aCil.
+  void Pridej(std::string_view aText, std::string& aCil);
+
+ private:
+  std::uint32_t fBity = 0;  // bits that do not yet make a byte, in the low fPocetBitu bits
+  int fPocetBitu = 0;       // 0, 2, 4 or 6
+};
+
+// Decodes aText leniently in one go.
 std::string DekodujBase64(std::string_view aText);
 
 // Encodes aBajty; aZalomit > 0 inserts CR LF after every aZalomit output characters.

@@ -1,7 +1,9 @@
 #include "creditcheck/CreditCheckPolozky.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -11,111 +13,273 @@
 namespace vendrel {
 namespace {
 
+// ---- scanning eight bytes at a time (a full list is tens of MB) ----
+
+static_assert(std::endian::native == std::endian::little, "word scanning assumes little-endian");
+
+constexpr std::uint64_t kJednicky = 0x0101010101010101ull;
+constexpr std::uint64_t kNizsich7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kVysoke = 0x8080808080808080ull;
+
+std::uint64_t Slovo(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The high bit of every byte of aSlovo that equals aBajt, and no other bit.
+std::uint64_t Rovno(std::uint64_t aSlovo, unsigned char aBajt) {
+  const std::uint64_t x = aSlovo ^ (kJednicky * aBajt);
+  return ~(((x & kNizsich7) + kNizsich7) | x | kNizsich7);
+}
+
+bool JeKonecRadku(char c) {
+  return c == '\n' || c == '\r';
+}
+
+std::size_t Pocet(std::string_view aText, char aBajt) {
+  const char* p = aText.data();
+  const char* const konec = p + aText.size();
+  std::size_t pocet = 0;
+  while (konec - p >= 8) {
+    // Per-byte counters in one word, emptied before any byte lane can overflow.
+    std::uint64_t pruhy = 0;
+    for (int i = 0; i < 255 && konec - p >= 8; ++i, p += 8) {
+      pruhy += Rovno(Slovo(p), static_cast<unsigned char>(aBajt)) >> 7;
+    }
+    const std::uint64_t dvojice =
+        (pruhy & 0x00FF00FF00FF00FFull) + ((pruhy >> 8) & 0x00FF00FF00FF00FFull);
+    pocet += (dvojice * 0x0001000100010001ull) >> 48;
+  }
+  for (; p < konec; ++p) pocet += *p == aBajt;
+  return pocet;
+}
+
+// The first CR or LF at or after aOd (aKonec when there is none); aAscii tells whether every
+// byte before it is below 0x80.
+const char* KonecRadku(const char* aOd, const char* aKonec, bool& aAscii) {
+  std::uint64_t vse = 0;
+  const char* p = aOd;
+  for (; aKonec - p >= 8; p += 8) {
+    const std::uint64_t w = Slovo(p);
+    const std::uint64_t konce = Rovno(w, '\n') | Rovno(w, '\r');
+    if (konce != 0) {
+      const int bajtu = std::countr_zero(konce) / 8;
+      vse |= w & ((std::uint64_t{1} << (8 * bajtu)) - 1);
+      aAscii = (vse & kVysoke) == 0;
+      return p + bajtu;
+    }
+    vse |= w;
+  }
+  for (; p < aKonec && !JeKonecRadku(*p); ++p) vse |= static_cast<unsigned char>(*p);
+  aAscii = (vse & kVysoke) == 0;
+  return p;
+}
+
+// ---- fields ----
+
 // The number rule of the item fields: blanks (0x20) in front, an optional sign, then decimal
 // digits within T's range, or hexadecimal digits after "$", "0x", "0X", "x" or "X" filling at
 // most T's width (two's complement). Nothing may follow.
 template <class T>
-bool CtiCislo(std::string_view aText, T& aHodnota) {
+bool CtiCislo(const char* p, const char* const aKonec, T& aHodnota) {
   using U = std::make_unsigned_t<T>;
-  const char* p = aText.data();
-  const char* const konec = p + aText.size();
-  while (p < konec && *p == ' ') ++p;
+  while (p < aKonec && *p == ' ') ++p;
   bool zaporne = false;
-  if (p < konec && (*p == '+' || *p == '-')) zaporne = *p++ == '-';
-  int zaklad = 10;
-  if (p < konec && (*p == '$' || *p == 'x' || *p == 'X')) {
-    zaklad = 16;
-    ++p;
-  } else if (konec - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    zaklad = 16;
-    p += 2;
-  }
-  // from_chars into an unsigned type takes digits only: no sign, no prefix, no blanks.
+  if (p < aKonec && (*p == '+' || *p == '-')) zaporne = *p++ == '-';
+  if (p == aKonec) return false;
   U velikost = 0;
-  const auto [kde, chyba] = std::from_chars(p, konec, velikost, zaklad);
-  if (chyba != std::errc() || kde != konec) return false;
-  if (zaklad == 10) {
+  if (*p >= '0' && *p <= '9' && !(aKonec - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))) {
+    // Up to digits10 digits cannot overflow U; only longer numbers need the checked loop.
+    if (aKonec - p <= std::numeric_limits<U>::digits10) {
+      for (; p < aKonec; ++p) {
+        const unsigned cislice = static_cast<unsigned char>(*p) - '0';
+        if (cislice > 9) return false;
+        velikost = static_cast<U>(velikost * 10 + cislice);
+      }
+    } else {
+      for (; p < aKonec; ++p) {
+        const unsigned cislice = static_cast<unsigned char>(*p) - '0';
+        if (cislice > 9 || __builtin_mul_overflow(velikost, U{10}, &velikost) ||
+            __builtin_add_overflow(velikost, static_cast<U>(cislice), &velikost)) {
+          return false;
+        }
+      }
+    }
     const U mez = static_cast<U>(std::numeric_limits<T>::max()) + (zaporne ? 1 : 0);
     if (velikost > mez) return false;
+  } else {
+    if (*p == '$' || *p == 'x' || *p == 'X') {
+      ++p;
+    } else if (aKonec - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      p += 2;
+    } else {
+      return false;
+    }
+    // from_chars into an unsigned type takes digits only: no sign, no prefix, no blanks.
+    const auto [kde, chyba] = std::from_chars(p, aKonec, velikost, 16);
+    if (chyba != std::errc() || kde != aKonec) return false;
   }
   aHodnota = static_cast<T>(zaporne ? static_cast<U>(U{0} - velikost) : velikost);
   return true;
 }
 
-enum class tKodovani { Cp1250, Utf8, PlatneUtf8 };
+// ---- the usual line, read in one pass ----
 
-// Splits aText into lines and hands every line, as UTF-8, to aRadek. Pure ASCII lines are
-// passed as they stand; only the others are converted.
-template <class F>
-void ProRadky(std::string_view aText, tKodovani aKodovani, F&& aRadek) {
-  const char* p = aText.data();
-  const char* const konec = p + aText.size();
-  std::string prevod;
-  while (p < konec) {
-    const char* z = p;
-    unsigned char vse = 0;  // OR of the line's bytes: bit 7 tells a non-ASCII line
-    while (z < konec && *z != '\n' && *z != '\r') vse |= static_cast<unsigned char>(*z++);
-    const std::string_view radek(p, static_cast<std::size_t>(z - p));
-    if (vse < 0x80 || aKodovani == tKodovani::PlatneUtf8) {
-      aRadek(radek);
-    } else {
-      prevod = aKodovani == tKodovani::Cp1250 ? Cp1250NaUtf8(radek) : OpravUtf8(radek);
-      aRadek(std::string_view(prevod));
-    }
-    if (z < konec && *z++ == '\r' && z < konec && *z == '\n') ++z;
-    p = z;
-  }
+// The decimal digits that start the eight bytes at p: how many (0 to 8) and their value.
+struct tCislice {
+  int pocet;
+  std::uint64_t hodnota;
+};
+
+[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
+  const std::uint64_t w = Slovo(p);
+  // A byte is a digit when its high nibble is 3 and its low nibble at most 9.
+  const std::uint64_t jine =
+      ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+      (((w & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
+  const std::uint64_t nenulove = (((jine & kNizsich7) + kNizsich7) | jine) & kVysoke;
+  const int pocet = nenulove == 0 ? 8 : std::countr_zero(nenulove) / 8;
+  if (pocet == 0) return {0, 0};
+  // The digits moved to the top bytes, zeros in front: eight digits combined pairwise.
+  std::uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - pocet));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  return {pocet, static_cast<std::uint32_t>(v)};
 }
 
-// Reads the text of aZdroj and appends every line that aJePolozka accepts to aPolozky.
-// aMinRadek is the shortest line (line end included) that can be an item: it caps the room
-// reserved from the count of line ends, so blank lines do not reserve room.
-template <class TPolozka, class F>
-void NactiSeznam(tPametovyProud& aZdroj, std::vector<TPolozka>& aPolozky, std::size_t aMinRadek,
-                 F&& aJePolozka) {
-  aPolozky.clear();
+// One to aMax decimal digits at p: their value, with p moved past them. False for none or more.
+[[gnu::always_inline]] inline bool BezneCislo(const char*& p, const char* aKonec, int aMax,
+                                              std::uint64_t& aHodnota) {
+  const char* const zacatek = p;
+  std::uint64_t v = 0;
+  if (aKonec - p >= 8) {
+    const tCislice c = Cislice8(p);
+    p += c.pocet;
+    v = c.hodnota;
+  }
+  if (p - zacatek == 8 || aKonec - zacatek < 8) {
+    for (; p < aKonec && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+      if (p - zacatek == aMax) return false;
+      v = v * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (p == zacatek || p - zacatek > aMax) return false;
+  aHodnota = v;
+  return true;
+}
+
+// The fields of the usual line.
+struct tBeznyRadek {
+  std::int64_t id;
+  std::string_view ico;  // trimmed
+  std::int32_t semafor;
+  bool ascii;  // the ICO is pure ASCII
+};
+
+// The shape nearly every line has: "digits;ICO;digits" at p, nothing in front. On success p
+// points just behind the last digit. False for any other shape, which the general rules then
+// read; where both read a line they agree. The ICO ends at ";" only: a line end in it means
+// another shape.
+[[gnu::always_inline]] inline bool CtiBezny(const char*& p, const char* aKonec,
+                                            tBeznyRadek& aRadek) {
+  std::uint64_t id, semafor;
+  // 18 digits fit the signed 64-bit range, 9 the signed 32-bit one.
+  if (!BezneCislo(p, aKonec, 18, id) || p == aKonec || *p != ';') return false;
+  const char* const ico = ++p;
+  unsigned char vse = 0;
+  for (; p < aKonec && *p != ';'; ++p) {
+    if (JeKonecRadku(*p)) return false;
+    vse |= static_cast<unsigned char>(*p);
+  }
+  if (p == aKonec) return false;
+  const char* const icoKonec = p++;
+  if (!BezneCislo(p, aKonec, 9, semafor)) return false;
+  aRadek.id = static_cast<std::int64_t>(id);
+  aRadek.ico = OrizniRidici(std::string_view(ico, static_cast<std::size_t>(icoKonec - ico)));
+  aRadek.semafor = static_cast<std::int32_t>(semafor);
+  aRadek.ascii = vse < 0x80;
+  return true;
+}
+
+// ---- text ----
+
+enum class tKodovani { Cp1250, Utf8, PlatneUtf8 };
+
+// The text of aZdroj from its position, UTF-8 when it has a UTF-16 mark (converted into
+// aUtf16), otherwise as it stands with its encoding in aKodovani.
+std::string_view TextProudu(tPametovyProud& aZdroj, std::string& aUtf16, tKodovani& aKodovani) {
   std::string_view text = aZdroj.ReadToEnd();
-  std::string utf16;  // the text converted, when it is UTF-16
-  tKodovani kodovani = tKodovani::Cp1250;
+  aKodovani = tKodovani::Cp1250;
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
-    kodovani = tKodovani::Utf8;
+    aKodovani = tKodovani::Utf8;
   } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    utf16 = Utf16NaUtf8(text.substr(2), text[0] == '\xFE');
-    text = utf16;
-    kodovani = tKodovani::PlatneUtf8;
+    aUtf16 = Utf16NaUtf8(text.substr(2), text[0] == '\xFE');
+    text = aUtf16;
+    aKodovani = tKodovani::PlatneUtf8;
   }
+  return text;
+}
 
-  std::size_t konceRadku = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (konceRadku == 0) {
-    konceRadku = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-  }
-  aPolozky.reserve(std::min(konceRadku + 1, text.size() / aMinRadek + 1));
+// Room for one item per line, but no more than aMinRadek (the shortest line, line end included,
+// that can make an item) allows, so that blank lines do not reserve room.
+template <class TVektor>
+void Rezervuj(TVektor& aPolozky, std::string_view aText, std::size_t aMinRadek) {
+  std::size_t konceRadku = Pocet(aText, '\n');
+  if (konceRadku == 0) konceRadku = Pocet(aText, '\r');
+  aPolozky.reserve(std::min(konceRadku + 1, aText.size() / aMinRadek + 1));
+}
 
-  TPolozka polozka;
-  ProRadky(text, kodovani, [&](std::string_view aRadek) {
-    polozka.Nacti(aRadek);
-    if (aJePolozka(polozka)) aPolozky.push_back(polozka);
-  });
+// The line that starts at aOd, as UTF-8: as it stands when it is pure ASCII (or the text is
+// valid UTF-8), otherwise converted into aPrevod. aKonecRadku gets the line's end.
+std::string_view Radek(const char* aOd, const char* aKonec, tKodovani aKodovani,
+                       std::string& aPrevod, const char*& aKonecRadku) {
+  bool ascii;
+  aKonecRadku = KonecRadku(aOd, aKonec, ascii);
+  const std::string_view radek(aOd, static_cast<std::size_t>(aKonecRadku - aOd));
+  if (ascii || aKodovani == tKodovani::PlatneUtf8) return radek;
+  aPrevod = aKodovani == tKodovani::Cp1250 ? Cp1250NaUtf8(radek) : OpravUtf8(radek);
+  return aPrevod;
+}
+
+// Past the line end (CR LF, LF or CR) at p, if there is one.
+const char* ZaKoncemRadku(const char* p, const char* aKonec) {
+  if (p < aKonec && *p++ == '\r' && p < aKonec && *p == '\n') ++p;
+  return p;
 }
 
 }  // namespace
 
 void tCreditCheckDataPolozka::Nacti(std::string_view aVstup) {
+  const char* p = aVstup.data();
+  const char* const konec = p + aVstup.size();
+  tBeznyRadek bezny;
+  if (CtiBezny(p, konec, bezny) && (p == konec || *p == ';')) {
+    IdZaznamu = bezny.id;
+    Ico.assign(bezny.ico);
+    Semafor = bezny.semafor;
+    return;
+  }
+
   const std::string_view radek = OrizniRidici(aVstup);
-  const std::size_t strednik1 = radek.find(';');
-  const std::size_t strednik2 =
-      strednik1 == std::string_view::npos ? strednik1 : radek.find(';', strednik1 + 1);
-  if (strednik2 == std::string_view::npos) {
+  const char* const zacatek = radek.data();
+  const char* const konecRadku = zacatek + radek.size();
+  const char* const strednik1 = std::find(zacatek, konecRadku, ';');
+  const char* const strednik2 =
+      strednik1 == konecRadku ? konecRadku : std::find(strednik1 + 1, konecRadku, ';');
+  if (strednik2 == konecRadku) {  // fewer than three fields
     IdZaznamu = -1;
     Ico.clear();
     Semafor = -1;
     return;
   }
-  const std::string_view treti = radek.substr(strednik2 + 1);
-  if (!CtiCislo(radek.substr(0, strednik1), IdZaznamu)) IdZaznamu = -1;
-  Ico.assign(OrizniRidici(radek.substr(strednik1 + 1, strednik2 - strednik1 - 1)));
-  if (!CtiCislo(treti.substr(0, treti.find(';')), Semafor)) Semafor = -1;
+  if (!CtiCislo(zacatek, strednik1, IdZaznamu)) IdZaznamu = -1;
+  Ico.assign(OrizniRidici(
+      std::string_view(strednik1 + 1, static_cast<std::size_t>(strednik2 - strednik1 - 1))));
+  if (!CtiCislo(strednik2 + 1, std::find(strednik2 + 1, konecRadku, ';'), Semafor)) Semafor = -1;
 }
 
 void tCreditCheckZaniklaPolozka::Nacti(std::string_view aVstup) {
@@ -124,15 +288,48 @@ void tCreditCheckZaniklaPolozka::Nacti(std::string_view aVstup) {
 
 void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
-  // "1;;" and a line end is the shortest line that makes an item.
-  NactiSeznam(*aZdroj, fPolozky, 4,
-              [](const tCreditCheckDataPolozka& aPolozka) { return aPolozka.IdZaznamu > 0; });
+  fPolozky.clear();
+  std::string utf16, prevod;
+  tKodovani kodovani;
+  const std::string_view text = TextProudu(*aZdroj, utf16, kodovani);
+  Rezervuj(fPolozky, text, 4);  // "1;;" and a line end make the shortest item line
+  const char* p = text.data();
+  const char* const konec = p + text.size();
+  while (p < konec) {
+    const char* z = p;
+    tBeznyRadek bezny;
+    // The usual line is read in place and, when it is an item, built right in the list; the
+    // fields after the third do not matter.
+    if (CtiBezny(z, konec, bezny) && (bezny.ascii || kodovani == tKodovani::PlatneUtf8) &&
+        (z == konec || JeKonecRadku(*z) || *z == ';')) {
+      if (bezny.id > 0) fPolozky.emplace_back(bezny.id, std::string(bezny.ico), bezny.semafor);
+      if (z < konec && *z == ';') z = KonecRadku(z, konec, bezny.ascii);
+    } else {
+      // Any other line is read into a new last element, which goes again if it is no item.
+      tCreditCheckDataPolozka& polozka = fPolozky.emplace_back();
+      polozka.Nacti(Radek(p, konec, kodovani, prevod, z));
+      if (polozka.IdZaznamu <= 0) fPolozky.pop_back();
+    }
+    p = ZaKoncemRadku(z, konec);
+  }
 }
 
 void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
-  NactiSeznam(*aZdroj, fPolozky, 2,
-              [](const tCreditCheckZaniklaPolozka& aPolozka) { return !aPolozka.Ico.empty(); });
+  fPolozky.clear();
+  std::string utf16, prevod;
+  tKodovani kodovani;
+  const std::string_view text = TextProudu(*aZdroj, utf16, kodovani);
+  Rezervuj(fPolozky, text, 2);  // one character and a line end
+  const char* p = text.data();
+  const char* const konec = p + text.size();
+  while (p < konec) {
+    const char* z;
+    tCreditCheckZaniklaPolozka& polozka = fPolozky.emplace_back();
+    polozka.Nacti(Radek(p, konec, kodovani, prevod, z));
+    if (polozka.Ico.empty()) fPolozky.pop_back();
+    p = ZaKoncemRadku(z, konec);
+  }
 }
 
 }  // namespace vendrel

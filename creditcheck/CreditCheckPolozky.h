@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/PametovyProud.h"
+#include "creditcheck/MapovanaPamet.h"
 
 namespace vendrel {
 
@@ -37,7 +38,8 @@ struct tCreditCheckZaniklaPolozka {
   bool operator==(const tCreditCheckZaniklaPolozka&) const = default;
 };
 
-// A growable list of records held by value, in the order they were added.
+// A growable list of records held by value, in the order they were added. A full list has a
+// million items, so its storage is mapped in huge pages (tAlokatorVelkychBloku).
 template <class TPolozka>
 class tSeznamPolozek {
  public:
@@ -49,7 +51,7 @@ class tSeznamPolozek {
   auto end() const { return fPolozky.end(); }
 
  protected:
-  std::vector<TPolozka> fPolozky;
+  std::vector<TPolozka, tAlokatorVelkychBloku<TPolozka>> fPolozky;
 };
 
 // Reading a text (Nacti of both lists): the text is the bytes of aZdroj from its position to

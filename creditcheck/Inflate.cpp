@@ -1,10 +1,7 @@
 #include "creditcheck/Inflate.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "common/Chyba.h"
 #include "common/Format.h"
@@ -12,13 +9,8 @@
 namespace vendrel {
 namespace {
 
-constexpr std::size_t kKusB = 1 << 20;        // output is collected in pieces of this size
-constexpr std::size_t kMaxVstupB = 1u << 30;  // avail_in is 32 bits wide
-
-struct tKus {
-  std::unique_ptr<char[]> data;
-  std::size_t delka = 0;
-};
+constexpr std::size_t kPrvniB = std::size_t{4} << 20;  // first room for the result
+constexpr std::size_t kMaxKrokB = 1u << 30;            // avail_in and avail_out are 32 bits wide
 
 [[noreturn]] void ChybaZlib(int aKod) {
   throw tChyba(zError(aKod));
@@ -35,64 +27,74 @@ tZlibInflate::~tZlibInflate() {
   inflateEnd(&strm_);
 }
 
-void RozbalZlib(std::string_view aZlib, std::uint64_t aLimitB, tPametovyProud& aCil) {
-  if (aZlib.empty()) return;
+tZlibRozbalovac::tZlibRozbalovac(std::uint64_t aLimitB) : fLimitB(aLimitB) {}
 
-  tZlibInflate inflator;
-  z_stream& s = inflator.Stream();
-  std::vector<tKus> kusy;
-  std::uint64_t celkem = 0;  // bytes inflated so far
-  std::size_t podano = 0;    // bytes of aZlib handed to zlib so far
-
-  for (;;) {
-    if (s.avail_in == 0 && podano < aZlib.size()) {
-      const std::size_t n = std::min(kMaxVstupB, aZlib.size() - podano);
-      s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aZlib.data() + podano));
-      s.avail_in = static_cast<uInt>(n);
-      podano += n;
-    }
-    if (s.avail_out == 0) {
+void tZlibRozbalovac::Pridej(std::string_view aKomprimovana) {
+  z_stream& s = fInflate.Stream();
+  while (!aKomprimovana.empty() && !fKonec) {
+    fNeco = true;
+    const std::size_t n = std::min(kMaxKrokB, aKomprimovana.size());
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aKomprimovana.data()));
+    s.avail_in = static_cast<uInt>(n);
+    aKomprimovana.remove_prefix(n);
+    while (s.avail_in > 0) {
       // One byte of room beyond the limit is enough to tell that the stream exceeds it.
-      const std::uint64_t zbyva = aLimitB - celkem;
-      const std::size_t velikost = zbyva >= kKusB ? kKusB : static_cast<std::size_t>(zbyva) + 1;
-      try {
-        kusy.push_back({std::unique_ptr<char[]>(new char[velikost]), 0});
-      } catch (const std::bad_alloc&) {
-        ChybaZlib(Z_MEM_ERROR);
+      const std::uint64_t zbyva = fLimitB - fCelkemB;
+      const std::uint64_t povoleno = zbyva == UINT64_MAX ? zbyva : zbyva + 1;
+      if (fCelkemB == fVysledek.Kapacita()) {
+        // Doubles the block, but not past the limit.
+        const std::uint64_t pridat =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(kPrvniB, fCelkemB), povoleno);
+        fVysledek.Zvetsi(static_cast<std::size_t>(fCelkemB + pridat));
       }
-      s.next_out = reinterpret_cast<Bytef*>(kusy.back().data.get());
-      s.avail_out = static_cast<uInt>(velikost);
-    }
-    const uInt predtim = s.avail_out;
-    const int kod = inflate(&s, Z_NO_FLUSH);
-    celkem += predtim - s.avail_out;
-    kusy.back().delka += predtim - s.avail_out;
-    if (celkem > aLimitB) {
-      throw tChyba(Format("uncompressed data exceed the limit of %d bytes", {aLimitB}));
-    }
-    if (kod == Z_STREAM_END) break;
-    switch (kod) {
-      case Z_OK:
-        continue;
-      case Z_BUF_ERROR:
-        // No progress possible: either room is needed (handled above) or the input is spent.
+      const std::uint64_t misto = std::min<std::uint64_t>(
+          {fVysledek.Kapacita() - fCelkemB, povoleno, std::uint64_t{kMaxKrokB}});
+      s.next_out = reinterpret_cast<Bytef*>(fVysledek.Data() + fCelkemB);
+      s.avail_out = static_cast<uInt>(misto);
+      const int kod = inflate(&s, Z_NO_FLUSH);
+      fCelkemB += misto - s.avail_out;
+      if (fCelkemB > fLimitB) {
+        throw tChyba(Format("uncompressed data exceed the limit of %d bytes", {fLimitB}));
+      }
+      if (kod == Z_STREAM_END) {
+        fKonec = true;
+        break;
+      }
+      if (kod == Z_OK) continue;
+      // No progress: with room left the input is spent, otherwise room is made above.
+      if (kod == Z_BUF_ERROR) {
         if (s.avail_out == 0) continue;
-        throw tChyba("unexpected end of compressed data");
-      case Z_NEED_DICT:
-        throw tChyba("compressed data need a preset dictionary");
-      default:
-        ChybaZlib(kod);
+        break;
+      }
+      if (kod == Z_NEED_DICT) throw tChyba("compressed data need a preset dictionary");
+      ChybaZlib(kod);
     }
   }
-  const std::uint64_t konec = static_cast<std::uint64_t>(aCil.Position()) + celkem;
+  // The input and the output block may go away or move; zlib must not keep pointing at them.
+  s.next_in = nullptr;
+  s.avail_in = 0;
+  s.next_out = nullptr;
+  s.avail_out = 0;
+}
+
+void tZlibRozbalovac::Dokonci(tPametovyProud& aCil) {
+  if (!fNeco) return;
+  if (!fKonec) throw tChyba("unexpected end of compressed data");
+  const std::uint64_t konec = static_cast<std::uint64_t>(aCil.Position()) + fCelkemB;
   try {
     aCil.Reserve(static_cast<std::size_t>(
         std::max<std::uint64_t>(konec, static_cast<std::uint64_t>(aCil.Size()))));
   } catch (const std::bad_alloc&) {
     ChybaZlib(Z_MEM_ERROR);
   }
-  // With the room reserved the writes below cannot fail, so aCil gets all or nothing.
-  for (const tKus& kus : kusy) aCil.Write(std::string_view(kus.data.get(), kus.delka));
+  // With the room reserved the write cannot fail, so aCil gets all or nothing.
+  aCil.Write(std::string_view(fVysledek.Data(), static_cast<std::size_t>(fCelkemB)));
+}
+
+void RozbalZlib(std::string_view aZlib, std::uint64_t aLimitB, tPametovyProud& aCil) {
+  tZlibRozbalovac rozbalovac(aLimitB);
+  rozbalovac.Pridej(aZlib);
+  rozbalovac.Dokonci(aCil);
 }
 
 }  // namespace vendrel

@@ -1,7 +1,7 @@
 // Inflation of a zlib stream (RFC 1950: two-byte header, deflate data, Adler-32 check value)
 // into a memory stream, all or nothing: the destination receives bytes only after the whole
-// stream has inflated and checked out. Thread-safe: no shared state; each call and each
-// tZlibInflate object is used by one thread.
+// stream has inflated and checked out. Thread-safe: no shared state; each object is used by
+// one thread.
 #pragma once
 
 #include <zlib.h>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/PametovyProud.h"
+#include "creditcheck/MapovanaPamet.h"
 
 namespace vendrel {
 
@@ -28,14 +29,35 @@ class tZlibInflate {
   z_stream strm_{};
 };
 
-// Inflates the zlib stream in aZlib and writes the result into aCil at its position, leaving
-// the position after the last byte. Bytes after the end of the stream are ignored; no bytes at
-// all give an empty result. Throws tChyba, with nothing written to aCil, when the header or the
-// data are invalid or the check value is wrong ("data error"), when memory runs out
-// ("insufficient memory"), when the header asks for a preset dictionary, when the bytes end
-// before the stream does, or when the result would exceed aLimitB bytes. Memory held at once
-// stays below the result's size plus 1 MiB (and aLimitB plus 1 MiB for a stream that exceeds
-// the limit).
+// Inflates a zlib stream that arrives in parts and keeps the result until Dokonci writes it
+// out. The result is held in one growing block (tMapovanaPamet) of less than twice its size,
+// and never much more than aLimitB.
+// After Pridej or Dokonci has thrown, the object must not be used again.
+class tZlibRozbalovac {
+ public:
+  explicit tZlibRozbalovac(std::uint64_t aLimitB);
+
+  // Inflates the next compressed bytes; bytes after the end of the stream are ignored. Throws
+  // tChyba when the header or the data are invalid or the check value is wrong ("data error"),
+  // when memory runs out ("insufficient memory"), when the header asks for a preset dictionary
+  // or when the result would exceed the limit.
+  void Pridej(std::string_view aKomprimovana);
+
+  // Writes the result into aCil at its position and leaves the position after it. No bytes
+  // given at all make an empty result; bytes that end before the stream does throw tChyba
+  // ("unexpected end of compressed data") and write nothing.
+  void Dokonci(tPametovyProud& aCil);
+
+ private:
+  tZlibInflate fInflate;
+  tMapovanaPamet fVysledek;  // the result so far: fCelkemB bytes
+  std::uint64_t fLimitB;
+  std::uint64_t fCelkemB = 0;
+  bool fNeco = false;   // some compressed bytes have come
+  bool fKonec = false;  // the stream's end has been reached
+};
+
+// Inflates the whole zlib stream in aZlib into aCil: tZlibRozbalovac's Pridej and Dokonci in one.
 void RozbalZlib(std::string_view aZlib, std::uint64_t aLimitB, tPametovyProud& aCil);
 
 }  // namespace vendrel

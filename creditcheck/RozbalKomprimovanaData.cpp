@@ -1,8 +1,11 @@
 // tCreditCheck::RozbalKomprimovanaData: XML wrapper, then Base64, then zlib.
+#include <libxml/SAX2.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -34,6 +37,14 @@ using tParserCtxt = std::unique_ptr<xmlParserCtxt, tParserCtxtDeleter>;
 // substituted. The declared encoding is ignored because the string is UTF-8 already.
 constexpr int kVolbyParseru = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC |
                               XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// The string is UTF-8. Naming that encoding to libxml2 costs a conversion pass over the whole
+// input, so it is named only where the parser's own detection (first bytes) would guess another.
+const char* VynuceneKodovani(std::string_view aText) {
+  if (aText.size() < 4) return nullptr;
+  const int odhad = xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(aText.data()), 4);
+  return odhad == XML_CHAR_ENCODING_NONE || odhad == XML_CHAR_ENCODING_UTF8 ? nullptr : "UTF-8";
+}
 
 std::string KvalifikovaneJmeno(const xmlNode* aUzel) {
   std::string jmeno;
@@ -83,6 +94,113 @@ std::string_view PrvniZnaky(std::string_view aText, std::size_t aZnaku) {
                       {OpravUtf8(popis), radek, PrvniZnaky(ukazka, kZnakuUkazky)}));
 }
 
+// ---- the DATA text, decoded and inflated while the parser reads it ----
+//
+// The parser builds the document as usual, except for the text of the DATA element: that is
+// passed through Base64 and zlib as it arrives, and the element gets an empty stand-in node of
+// the same kind, so the checks on the finished document see the same nodes as without the
+// streaming. This spares a copy of the text (tens of MB) and the decode pass over it.
+// Only the first text or CDATA run of the element is streamed; any further content makes the
+// element invalid anyway.
+
+constexpr std::size_t kDavkaB = 64 * 1024;  // decoded bytes handed to zlib at once
+
+struct tProud {
+  explicit tProud(std::uint64_t aLimitB) : zlib(aLimitB) {}
+
+  xmlNode* koren = nullptr;     // the root element, when it is named CREDITCHECK
+  xmlNode* data = nullptr;      // the first DATA element among its children
+  xmlNode* zastupce = nullptr;  // the stand-in for the streamed text in data
+  std::size_t delkaTextu = 0;   // bytes of the streamed text
+  tBase64Dekoder base64;
+  std::string davka;  // decoded bytes not yet inflated
+  tZlibRozbalovac zlib;
+  std::exception_ptr chyba;  // the first failure of Base64 or zlib, reported after the checks
+
+  // Runs aPrace unless an earlier step failed; a failure is kept, never thrown through the
+  // parser's C frames.
+  template <class F>
+  void Zkus(F&& aPrace) {
+    if (chyba) return;
+    try {
+      aPrace();
+    } catch (...) {
+      chyba = std::current_exception();
+    }
+  }
+
+  void Pridej(const xmlChar* aText, int aDelka) {
+    delkaTextu += static_cast<std::size_t>(aDelka);
+    Zkus([&] {
+      base64.Pridej(
+          std::string_view(reinterpret_cast<const char*>(aText), static_cast<std::size_t>(aDelka)),
+          davka);
+      if (davka.size() >= kDavkaB) {
+        zlib.Pridej(davka);
+        davka.clear();
+      }
+    });
+  }
+};
+
+tProud& Stav(void* aCtx) {
+  return *static_cast<tProud*>(static_cast<xmlParserCtxt*>(aCtx)->_private);
+}
+
+void ZacatekElementu(void* aCtx, const xmlChar* aJmeno, const xmlChar* aPrefix, const xmlChar* aUri,
+                     int aNs, const xmlChar** aNamespaces, int aAtributu, int aVychozich,
+                     const xmlChar** aAtributy) {
+  xmlSAX2StartElementNs(aCtx, aJmeno, aPrefix, aUri, aNs, aNamespaces, aAtributu, aVychozich,
+                        aAtributy);
+  xmlNode* uzel = static_cast<xmlParserCtxt*>(aCtx)->node;
+  if (uzel == nullptr || uzel->parent == nullptr) return;
+  tProud& stav = Stav(aCtx);
+  if (uzel->parent->type == XML_DOCUMENT_NODE) {
+    if (VelkaAscii(KvalifikovaneJmeno(uzel)) == "CREDITCHECK") stav.koren = uzel;
+  } else if (stav.data == nullptr && stav.koren != nullptr && uzel->parent == stav.koren &&
+             StejneBezVelikostiAscii(XmlLocalName(uzel), "DATA")) {
+    stav.data = uzel;
+  }
+}
+
+// True when a text run of kind aDruh in the current element belongs to the streamed text:
+// the first child of DATA, or more of that same run (the parser joins adjacent runs of one kind).
+bool Streamovat(xmlParserCtxt* aCtxt, tProud& aStav, xmlElementType aDruh) {
+  xmlNode* data = aStav.data;
+  if (data == nullptr || aCtxt->node != data) return false;
+  if (data->children == nullptr) {
+    xmlNode* zastupce = aDruh == XML_TEXT_NODE ? xmlNewDocText(aCtxt->myDoc, BAD_CAST "")
+                                               : xmlNewCDataBlock(aCtxt->myDoc, BAD_CAST "", 0);
+    if (zastupce == nullptr) {
+      aStav.Zkus([] { throw tChyba("insufficient memory"); });
+      return false;
+    }
+    xmlAddChild(data, zastupce);
+    aStav.zastupce = zastupce;
+    return true;
+  }
+  return data->children == aStav.zastupce && data->last == aStav.zastupce &&
+         aStav.zastupce->type == aDruh;
+}
+
+void Text(void* aCtx, const xmlChar* aText, int aDelka) {
+  tProud& stav = Stav(aCtx);
+  if (Streamovat(static_cast<xmlParserCtxt*>(aCtx), stav, XML_TEXT_NODE)) {
+    stav.Pridej(aText, aDelka);
+  } else {
+    xmlSAX2Characters(aCtx, aText, aDelka);
+  }
+}
+
+void Cdata(void* aCtx, const xmlChar* aText, int aDelka) {
+  tProud& stav = Stav(aCtx);
+  if (Streamovat(static_cast<xmlParserCtxt*>(aCtx), stav, XML_CDATA_SECTION_NODE)) {
+    stav.Pridej(aText, aDelka);
+  } else {
+    xmlSAX2CDataBlock(aCtx, aText, aDelka);
+  }
+}
+
 }  // namespace
 
 void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil) {
@@ -93,10 +211,17 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   }
 
   XmlInicializuj();
+  tProud stav(CreditCheckNastaveni().MaxRozbalenoB);
   tParserCtxt ctxt(xmlNewParserCtxt());
-  if (!ctxt) throw tChyba("insufficient memory");
+  if (!ctxt || ctxt->sax == nullptr) throw tChyba("insufficient memory");
+  ctxt->_private = &stav;
+  ctxt->sax->startElementNs = ZacatekElementu;
+  // Blank text goes the same way as other text, as it does when both handlers are the same.
+  ctxt->sax->characters = Text;
+  ctxt->sax->ignorableWhitespace = Text;
+  ctxt->sax->cdataBlock = Cdata;
   tXmlDoc doc(xmlCtxtReadMemory(ctxt.get(), aZdroj.data(), static_cast<int>(aZdroj.size()), nullptr,
-                                "UTF-8", kVolbyParseru));
+                                VynuceneKodovani(aZdroj), kVolbyParseru));
   if (!doc) ChybaParseru(ctxt.get(), aZdroj);
   ctxt.reset();
 
@@ -106,21 +231,22 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
 
   xmlNode* data = NajdiPodrizenyUzel(koren, "DATA");
   if (data == nullptr) throw tChyba(kNepodariloSe);
+  if (data != stav.data) throw tChyba("the DATA element was not recognised while parsing");
 
-  std::string_view text;
   if (xmlNode* dite = data->children; dite != nullptr) {
     if (dite->next != nullptr ||
         (dite->type != XML_TEXT_NODE && dite->type != XML_CDATA_SECTION_NODE)) {
       throw tChyba(
           Format("Element \"%s\" does not contain a single text node", {KvalifikovaneJmeno(data)}));
     }
-    if (dite->content != nullptr) text = reinterpret_cast<const char*>(dite->content);
   }
-  if (text.empty()) throw tChyba(kNepodariloSe);
+  // The single child is the stand-in; its text went through Base64 and zlib already.
+  if (stav.delkaTextu == 0) throw tChyba(kNepodariloSe);
+  doc.reset();
 
-  std::string komprimovana = DekodujBase64(text);
-  doc.reset();  // the text is no longer needed; free it before the result is built
-  RozbalZlib(komprimovana, CreditCheckNastaveni().MaxRozbalenoB, aCil);
+  stav.Zkus([&] { stav.zlib.Pridej(stav.davka); });
+  if (stav.chyba) std::rethrow_exception(stav.chyba);
+  stav.zlib.Dokonci(aCil);
 }
 
 }  // namespace vendrel

@@ -48,10 +48,21 @@ TEST(Base64, RoundTripWithAndWithoutLineBreaks) {
   EXPECT_EQ(KodujBase64(std::string(60, 'a'), 76).find("\r\n"), 76u);
 }
 
-TEST(Base64, AppendsToExistingBytes) {
-  std::string cil = "x";
-  DekodujBase64("TWFu", cil);
-  EXPECT_EQ(cil, "xMan");
+TEST(Base64, PartsDecodeAsOneSequence) {
+  const std::string text = "TW=Fu\r\nIGlz!IGEg=bWFu\nLg";  // "=" and breaks at odd places
+  const std::string celek = DekodujBase64(text);
+  ASSERT_EQ(celek, "Man is a man.");
+  for (std::size_t rez = 0; rez <= text.size(); ++rez) {
+    tBase64Dekoder dekoder;
+    std::string out = "x";  // appended to, not replaced
+    dekoder.Pridej(std::string_view(text).substr(0, rez), out);
+    dekoder.Pridej(std::string_view(text).substr(rez), out);
+    EXPECT_EQ(out, "x" + celek) << "cut at " << rez;
+  }
+  tBase64Dekoder poBajtu;
+  std::string out;
+  for (char c : text) poBajtu.Pridej(std::string_view(&c, 1), out);
+  EXPECT_EQ(out, celek);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,17 @@ tCreditCheckDataPolozka Data(std::string_view aRadek) {
   tCreditCheckDataPolozka p;
   p.Nacti(aRadek);
   return p;
+}
+
+template <class TSeznam>
+TSeznam Nacti(std::string_view aText) {
+  tPametovyProud proud;
+  proud.Write(aText);
+  proud.SetPosition(0);
+  TSeznam seznam;
+  seznam.Nacti(&proud);
+  EXPECT_EQ(proud.Position(), proud.Size());
+  return seznam;
 }
 
 TEST(CreditCheckDataPolozka, LineRules) {
@@ -127,6 +140,41 @@ TEST(CreditCheckDataPolozka, NumberRule) {
   EXPECT_EQ(Data("1;I;7 ;").Semafor, -1);
 }
 
+// Decimal fields of every length, read alone and inside a list, against from_chars.
+TEST(CreditCheckDataPolozka, DecimalFieldsOfEveryLength) {
+  std::mt19937_64 nahoda(7);
+  auto cislice = [&](int aPocet) {
+    std::string s;
+    for (int i = 0; i < aPocet; ++i) s += static_cast<char>('0' + nahoda() % 10);
+    return s;
+  };
+  auto ocekavane = [](const std::string& aText, auto aTyp) -> std::int64_t {
+    decltype(aTyp) v{};
+    const auto [kde, chyba] = std::from_chars(aText.data(), aText.data() + aText.size(), v);
+    return chyba == std::errc() && kde == aText.data() + aText.size() ? v : -1;
+  };
+  std::string text;
+  std::vector<tCreditCheckDataPolozka> polozky;
+  for (int delka1 = 1; delka1 <= 21; ++delka1) {
+    for (int delka2 = 1; delka2 <= 11; ++delka2) {
+      for (const char* konec : {"", ";x", ";", "\xFF"}) {
+        const std::string a = cislice(delka1), b = cislice(delka2);
+        const std::string radek = a + ";0012345" + std::to_string(delka1 % 10) + ";" + b + konec;
+        const tCreditCheckDataPolozka p = Data(radek);
+        EXPECT_EQ(p.IdZaznamu, ocekavane(a, std::int64_t{})) << radek;
+        EXPECT_EQ(p.Semafor, std::string_view(konec) == "\xFF" ? -1 : ocekavane(b, std::int32_t{}))
+            << radek;
+        EXPECT_EQ(p.Ico, "0012345" + std::to_string(delka1 % 10)) << radek;
+        if (p.IdZaznamu > 0) polozky.push_back(p);
+        text += radek + "\r\n";
+      }
+    }
+  }
+  const auto seznam = Nacti<tCreditCheckDataPolozky>(text);
+  ASSERT_EQ(seznam.Count(), polozky.size());
+  for (std::size_t i = 0; i < polozky.size(); ++i) EXPECT_EQ(seznam[i], polozky[i]) << i;
+}
+
 TEST(CreditCheckZaniklaPolozka, WholeLineTrimmed) {
   const struct {
     const char* radek;
@@ -146,17 +194,6 @@ TEST(CreditCheckZaniklaPolozka, WholeLineTrimmed) {
 }
 
 // ---- lists ----
-
-template <class TSeznam>
-TSeznam Nacti(std::string_view aText) {
-  tPametovyProud proud;
-  proud.Write(aText);
-  proud.SetPosition(0);
-  TSeznam seznam;
-  seznam.Nacti(&proud);
-  EXPECT_EQ(proud.Position(), proud.Size());
-  return seznam;
-}
 
 std::vector<std::string> Ica(const tCreditCheckDataPolozky& aSeznam) {
   std::vector<std::string> v;

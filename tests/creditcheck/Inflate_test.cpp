@@ -38,6 +38,36 @@ TEST(Inflate, WholeStreamsOfEveryLevel) {
   EXPECT_EQ(Rozbal(""), "");  // no compressed bytes at all
 }
 
+TEST(Inflate, ResultGrowsPastTheFirstBlock) {
+  std::string text;
+  for (int i = 0; text.size() < 9'000'000; ++i) text += static_cast<char>('a' + i % 23 + i / 7 % 3);
+  const std::string zlib = Deflate(text, 15, 1);
+  EXPECT_EQ(Rozbal(zlib), text);
+  EXPECT_EQ(Rozbal(zlib, text.size()), text);
+  EXPECT_THROW(Rozbal(zlib, text.size() - 1), tChyba);
+}
+
+TEST(Inflate, PartsInflateAsOneStream) {
+  const std::string text = VelkyText();
+  const std::string zlib = Deflate(text) + "tail";
+  for (std::size_t rez : {std::size_t{0}, std::size_t{1}, std::size_t{2}, zlib.size() / 3,
+                          zlib.size() - 5, zlib.size()}) {
+    tZlibRozbalovac rozbalovac(kBezLimitu);
+    rozbalovac.Pridej(std::string_view(zlib).substr(0, rez));
+    rozbalovac.Pridej(std::string_view(zlib).substr(rez));
+    rozbalovac.Pridej("more bytes after the end");
+    tPametovyProud cil;
+    rozbalovac.Dokonci(cil);
+    EXPECT_EQ(cil.Data(), text) << "cut at " << rez;
+  }
+  tZlibRozbalovac poBajtu(kBezLimitu);
+  const std::string maly = Deflate("a short text");
+  for (char c : maly) poBajtu.Pridej(std::string_view(&c, 1));
+  tPametovyProud cil;
+  poBajtu.Dokonci(cil);
+  EXPECT_EQ(cil.Data(), "a short text");
+}
+
 TEST(Inflate, BytesAfterTheStreamAreIgnored) {
   EXPECT_EQ(Rozbal(Deflate("abc") + "garbage after the end"), "abc");
 }

@@ -1,5 +1,4 @@
 # Tests of the payload and the item lists (vendrel_test).
-vendrel_test(payload_test
-  SOURCES Base64_test.cpp Inflate_test.cpp Utf8_test.cpp XmlUtil2_test.cpp RozbalKomprimovanaData_test.cpp
-          CreditCheckPolozky_test.cpp
-  LIBS vendrel_creditcheck ZLIB::ZLIB)
+foreach(t Base64 Inflate Utf8 XmlUtil2 RozbalKomprimovanaData CreditCheckPolozky)
+  vendrel_test(${t}_test SOURCES ${t}_test.cpp LIBS vendrel_creditcheck ZLIB::ZLIB)
+endforeach()
