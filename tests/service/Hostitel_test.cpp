@@ -276,8 +276,7 @@ namespace {
 
 // Stop during an import run: the real run against a database on the Firebird server and the
 // substitute CreditCheck service, whose Czech list of active subjects stalls for a while.
-// DISABLED until the import run replaces its placeholder (service/ProvedImport.cpp).
-TEST_F(SluzbaPodSystemd, DISABLED_StopDuringALongRunWaitsForTheRunToWindDown) {
+TEST_F(SluzbaPodSystemd, StopDuringALongRunWaitsForTheRunToWindDown) {
   test::tTestDatabase db(test::tPripojeni::Tcp);
   sim::tNastaveni nastaveni;
   sim::PouzijRezim(nastaveni, "cz:active:slow:3");
