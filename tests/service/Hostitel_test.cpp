@@ -19,7 +19,7 @@
 
 #include "db/IBDatabase.h"
 #include "db/IBSupp.h"
-#include "db/IbReadConnectionConfig.h"
+#include "tests/service/DatabazeTestu.h"
 #include "tests/service/ProcesTestu.h"
 #include "tests/service/ProtokolTestu.h"
 #include "tests/support/TestDatabase.h"
@@ -293,12 +293,10 @@ TEST_F(SluzbaPodSystemd, StopDuringALongRunWaitsForTheRunToWindDown) {
     }
   } zastaveni{simulator, server};
 
-  Konfigurace(
-      "Server=" + db.Server() + "\r\nDatabase=" + db.Database() + "\r\nLoginName=" + db.User() +
-      "\r\nPasswordNr=0\r\nPassword=" + EncodePassword(0, db.Password()) +
-      "\r\n[Import]\r\nTime=\r\n[CreditCheck]\r\nUrlCZ=" + adresa +
-      "/cz/CreditCheckAktualizace.asmx\r\nUrlSK=" + adresa +
-      "/sk/CreditCheckAktualizace.asmx\r\nCaFile=" + certifikat.Certifikat.string() + "\r\n");
+  Konfigurace(MainProDatabazi(db) + "[Import]\r\nTime=\r\n[CreditCheck]\r\nUrlCZ=" + adresa +
+              "/cz/CreditCheckAktualizace.asmx\r\nUrlSK=" + adresa +
+              "/sk/CreditCheckAktualizace.asmx\r\nCaFile=" + certifikat.Certifikat.string() +
+              "\r\n");
   Spust();
   EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi}));
   const std::string stahovani = "CZ: Stahování dat ze serveru CreditCheck (aktivní subjekty)...";
