@@ -1,8 +1,8 @@
 // The sample schema's CREDITCHECKDATAIMPORT on a register of N subjects: a first import into
 // an empty register, the same list again (all unchanged), a list with every tenth rating
-// changed (merge) and a list of new subjects only (everything deleted first). Each list is
-// staged through TIBSQL as the import run does; prints the staging rate and the procedure's
-// time and outputs per step.
+// changed (merge) and a list of new subjects only (everything deleted first). Each step is one
+// transaction, like one import run; its list is staged through TIBSQL as the run does. Prints
+// the staging rate and the procedure's time (commit included) and outputs per step.
 // Usage: db_import_bench [N, default 200000] [embedded|tcp]
 #include <chrono>
 #include <cstdio>
@@ -27,8 +27,12 @@ double Od(Hodiny::time_point t0) {
   return std::chrono::duration<double>(Hodiny::now() - t0).count();
 }
 
-void Krok(TIBTransaction& aTr, const char* aNazev, std::size_t aPocet, unsigned aPosunIco,
+void Krok(TIBDatabase& aDb, const char* aNazev, std::size_t aPocet, unsigned aPosunIco,
           unsigned aKazdyZmeneny) {
+  // Each step is one run of its own: its own transaction, committed at the end.
+  auto tr = IbCreateTransaction(&aDb, false, false);
+  tr->SetActive(true);
+  TIBTransaction& aTr = *tr;
   const auto t0 = Hodiny::now();
   {
     TIBSQL ins;
@@ -54,7 +58,7 @@ void Krok(TIBTransaction& aTr, const char* aNazev, std::size_t aPocet, unsigned 
   proc.SetStoredProcName(kontrakt::kProceduraData);
   proc.ParamByName("aZeme").SetAsInteger(kZeme);
   proc.ExecProc();
-  aTr.CommitRetaining();
+  aTr.Commit();
   const double import = Od(t1);
   std::printf(
       "%-34s staging %6.1f s (%7.0f rows/s)  procedure %6.1f s (%7.0f rows/s)  "
@@ -75,14 +79,11 @@ int main(int argc, char** argv) {
     test::tTestDatabase testDb(tcp ? test::tPripojeni::Tcp : test::tPripojeni::Embedded);
     TIBDatabase db;
     testDb.Pripoj(db);
-    auto tr = IbCreateTransaction(&db, false, false);
-    tr->SetActive(true);
     std::printf("%s, %zu subjects\n", test::NazevPripojeni(testDb.Pripojeni()), pocet);
-    Krok(*tr, "first import into an empty register", pocet, 0, 0);
-    Krok(*tr, "the same list again", pocet, 0, 0);
-    Krok(*tr, "every tenth rating changed", pocet, 0, 10);
-    Krok(*tr, "only new subjects", pocet, 1, 0);
-    tr->Commit();
+    Krok(db, "first import into an empty register", pocet, 0, 0);
+    Krok(db, "the same list again", pocet, 0, 0);
+    Krok(db, "every tenth rating changed", pocet, 0, 10);
+    Krok(db, "only new subjects", pocet, 1, 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "db_import_bench: %s\n", e.what());
     return 1;

@@ -2,8 +2,9 @@
 // executed once per item with five bound values, through TIBSQL (ParamByName per value, as the
 // run does) and through a minimal loop on the bare client calls (isc_dsql_execute on one
 // prepared statement with a hand-filled XSQLDA), in alternating rounds on the same database,
-// embedded and over TCP. Prints, from the median of ten alternating rounds, the rows per second
-// of both and the ratio layer / bare, and the CPU time per row of the calling thread.
+// embedded and over TCP. Prints, for the best and the median of ten alternating rounds, the rows
+// per second of both and the ratio layer / bare, and the best CPU time per row of the calling
+// thread.
 // Usage: db_staging_bench [rows per method and target] [embedded|tcp|both]
 // The default is 200000 rows embedded and 50000 over TCP, where every row is a round trip.
 #include <algorithm>
@@ -128,6 +129,10 @@ struct tMereni {
   }
 };
 
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -183,13 +188,19 @@ void Mer(test::tPripojeni aPripojeni, std::size_t aRadku) {
     }
   }
   tr->Commit();
-  std::printf(
-      "%-8s rows %zu  bare %8.0f rows/s  TIBSQL %8.0f rows/s  ratio %5.1f %%   "
-      "client CPU per row: bare %5.2f us  TIBSQL %5.2f us  ratio %5.1f %%\n",
-      test::NazevPripojeni(aPripojeni), aRadku, 1.0 / Median(hola_m.Stena),
-      1.0 / Median(vrstva_m.Stena), 100.0 * Median(hola_m.Stena) / Median(vrstva_m.Stena),
-      1e6 * Median(hola_m.Cpu), 1e6 * Median(vrstva_m.Cpu),
-      100.0 * Median(hola_m.Cpu) / Median(vrstva_m.Cpu));
+  // Other load on the machine only ever slows a round down: the best round of each method is
+  // its least disturbed figure, the median the typical one.
+  auto radek = [&](const char* aCo, double aHola, double aVrstva) {
+    std::printf("  %-22s bare %8.0f rows/s  TIBSQL %8.0f rows/s  ratio %5.1f %%\n", aCo,
+                1.0 / aHola, 1.0 / aVrstva, 100.0 * aHola / aVrstva);
+  };
+  std::printf("%s, %zu rows per method, %d alternating rounds\n", test::NazevPripojeni(aPripojeni),
+              aRadku, kKol);
+  radek("best round", Min(hola_m.Stena), Min(vrstva_m.Stena));
+  radek("median round", Median(hola_m.Stena), Median(vrstva_m.Stena));
+  std::printf("  %-22s bare %8.2f us      TIBSQL %8.2f us      ratio %5.1f %%\n",
+              "client CPU per row", 1e6 * Min(hola_m.Cpu), 1e6 * Min(vrstva_m.Cpu),
+              100.0 * Min(hola_m.Cpu) / Min(vrstva_m.Cpu));
   std::fflush(stdout);
 }
 

@@ -123,6 +123,7 @@ BEGIN
     DELETE FROM CreditCheckData WHERE Zeme = :aZeme;
     SmazanoStare = ROW_COUNT;
     PonechanoStejne = 0;
+    Puvodne = 0;
     SmazanoVse = 'y';
   END
   ELSE IF (Puvodne > PonechanoStejne) THEN
@@ -136,11 +137,16 @@ BEGIN
     SmazanoStare = ROW_COUNT;
   END
 
-  INSERT INTO CreditCheckData (Zeme, Ico, IdZaznamu, Semafor)
-  SELECT t.Zeme, t.Ico, t.IdZaznamu, t.Semafor
-    FROM CreditCheckDataTmp t
-   WHERE t.Zeme = :aZeme
-     AND NOT EXISTS (SELECT 1 FROM CreditCheckData d WHERE d.Zeme = t.Zeme AND d.Ico = t.Ico);
+  /* Into an empty register the whole list goes without a lookup per row. */
+  IF (Puvodne = 0) THEN
+    INSERT INTO CreditCheckData (Zeme, Ico, IdZaznamu, Semafor)
+    SELECT t.Zeme, t.Ico, t.IdZaznamu, t.Semafor FROM CreditCheckDataTmp t WHERE t.Zeme = :aZeme;
+  ELSE
+    INSERT INTO CreditCheckData (Zeme, Ico, IdZaznamu, Semafor)
+    SELECT t.Zeme, t.Ico, t.IdZaznamu, t.Semafor
+      FROM CreditCheckDataTmp t
+     WHERE t.Zeme = :aZeme
+       AND NOT EXISTS (SELECT 1 FROM CreditCheckData d WHERE d.Zeme = t.Zeme AND d.Ico = t.Ico);
   PridanoNove = ROW_COUNT;
 
   DELETE FROM CreditCheckDataTmp WHERE Zeme = :aZeme;
@@ -189,6 +195,7 @@ BEGIN
     DELETE FROM CreditCheckZanik WHERE Zeme = :aZeme;
     SmazanoStare = ROW_COUNT;
     PonechanoStejne = 0;
+    Puvodne = 0;
     SmazanoVse = 'y';
   END
   ELSE IF (Puvodne > PonechanoStejne) THEN
@@ -200,11 +207,16 @@ BEGIN
     SmazanoStare = ROW_COUNT;
   END
 
-  INSERT INTO CreditCheckZanik (Zeme, Ico)
-  SELECT t.Zeme, t.Ico
-    FROM CreditCheckZanikTmp t
-   WHERE t.Zeme = :aZeme
-     AND NOT EXISTS (SELECT 1 FROM CreditCheckZanik d WHERE d.Zeme = t.Zeme AND d.Ico = t.Ico);
+  /* Into an empty register the whole list goes without a lookup per row. */
+  IF (Puvodne = 0) THEN
+    INSERT INTO CreditCheckZanik (Zeme, Ico)
+    SELECT t.Zeme, t.Ico FROM CreditCheckZanikTmp t WHERE t.Zeme = :aZeme;
+  ELSE
+    INSERT INTO CreditCheckZanik (Zeme, Ico)
+    SELECT t.Zeme, t.Ico
+      FROM CreditCheckZanikTmp t
+     WHERE t.Zeme = :aZeme
+       AND NOT EXISTS (SELECT 1 FROM CreditCheckZanik d WHERE d.Zeme = t.Zeme AND d.Ico = t.Ico);
   PridanoNove = ROW_COUNT;
 
   DELETE FROM CreditCheckZanikTmp WHERE Zeme = :aZeme;
