@@ -302,7 +302,7 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
     // fields after the third do not matter.
     if (CtiBezny(z, konec, bezny) && (bezny.ascii || kodovani == tKodovani::PlatneUtf8) &&
         (z == konec || JeKonecRadku(*z) || *z == ';')) {
-      if (bezny.id > 0) fPolozky.emplace_back(bezny.id, std::string(bezny.ico), bezny.semafor);
+      if (bezny.id > 0) fPolozky.push_back({bezny.id, std::string(bezny.ico), bezny.semafor});
       if (z < konec && *z == ';') z = KonecRadku(z, konec, bezny.ascii);
     } else {
       // Any other line is read into a new last element, which goes again if it is no item.

@@ -26,6 +26,13 @@ std::string Dosad(std::string aSablona, std::size_t aZalomit = 76) {
   return aSablona;
 }
 
+// The Base64 split across two adjacent CDATA sections, which the parser joins into one node.
+std::string SplitCdata() {
+  const std::string b64 = KodujBase64(Deflate(kText));
+  return "<CREDITCHECK><DATA><![CDATA[" + b64.substr(0, 7) + "]]><![CDATA[" + b64.substr(7) +
+         "]]></DATA></CREDITCHECK>";
+}
+
 // The bytes written, or the error text prefixed with "!".
 std::string Vysledek(std::string_view aZdroj) {
   tPametovyProud cil;
@@ -84,6 +91,16 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
       {"stream cut short", Obal(KodujBase64(Deflate(kText).substr(0, 10))),
        "!unexpected end of compressed data"},
       {"bytes after the stream", Obal(KodujBase64(Deflate(kText) + "tail")), kText},
+      // The text of DATA is unpacked while the parser reads on: what comes later still counts.
+      {"split cdata sections", SplitCdata(), kText},
+      {"character references",
+       Dosad("<CREDITCHECK><DATA>&#x20;@&#13;&#10;&amp;</DATA></CREDITCHECK>"), kText},
+      {"corrupt stream, then another node in data", Obal(KodujBase64(Deflate(kText, 31)) + "<X/>"),
+       "!Element \"DATA\" does not contain a single text node"},
+      {"corrupt stream, then a second text run",
+       "<CREDITCHECK><DATA>" + KodujBase64(Deflate(kText, 31)) +
+           "<!--c-->AAAA</DATA></CREDITCHECK>",
+       "!Element \"DATA\" does not contain a single text node"},
       {"empty string", "", ""},
       {"byte-order mark only", "\xEF\xBB\xBF", ""},
       {"byte-order mark", Dosad("\xEF\xBB\xBF" + Obal("@")), kText},
@@ -97,6 +114,14 @@ TEST(RozbalKomprimovanaData, EqualSignInTheMiddleIsSkipped) {
   EXPECT_EQ(Vysledek(Obal(rozdeleny)), kText);
 }
 
+TEST(RozbalKomprimovanaData, MalformedXmlAfterTheDataWins) {
+  // The payload is read before the parser meets the fault; the fault still decides.
+  for (const std::string& data : {KodujBase64(Deflate(kText)), KodujBase64(Deflate(kText, 31))}) {
+    const std::string v = Vysledek("<CREDITCHECK><DATA>" + data + "</DATA>\n<X></CREDITCHECK>");
+    EXPECT_NE(v.find("\r\nLine: 2\r\n<X></CREDITCHECK>"), std::string::npos) << v;
+  }
+}
+
 TEST(RozbalKomprimovanaData, DeclaredEncodingIsDisregarded) {
   // The string is UTF-8 whatever the declaration says; "č" read as Windows-1250 would differ,
   // and a UTF-16 label on UTF-8 bytes would not parse at all.
@@ -105,6 +130,13 @@ TEST(RozbalKomprimovanaData, DeclaredEncodingIsDisregarded) {
                                   "'?><CREDITCHECK note='čšř'><DATA>@</DATA></CREDITCHECK>");
     EXPECT_EQ(Vysledek(xml), kText) << kodovani;
   }
+  // Bytes that look like UTF-16 are still read as UTF-8 (and are no well-formed XML then).
+  std::string utf16;
+  for (char c : Dosad(Obal("@"))) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  EXPECT_EQ(Vysledek(utf16).substr(0, 1), "!");
 }
 
 TEST(RozbalKomprimovanaData, MalformedXmlNamesTheLine) {
