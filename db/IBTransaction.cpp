@@ -122,36 +122,30 @@ void TIBTransaction::ZavriKurzory() noexcept {
   for (TIBSQL* p : fPrikazy) p->PredKoncemTransakce();
 }
 
-void TIBTransaction::Commit() {
+void TIBTransaction::Ukonci(tVolaniTransakce aVolani, bool aUvolnit) {
   ZkontrolujAktivni();
-  ZavriKurzory();
+  if (aUvolnit) ZavriKurzory();
   ISC_STATUS_ARRAY status = {};
-  FbKlient().isc_commit_transaction(status, &fHandle);
+  aVolani(status, &fHandle);
   KontrolujStatus(status);
-  fHandle = 0;
+  // The library clears the handle itself when the transaction ends; a retaining call keeps it.
+  if (aUvolnit) fHandle = 0;
+}
+
+void TIBTransaction::Commit() {
+  Ukonci(FbKlient().isc_commit_transaction, true);
 }
 
 void TIBTransaction::Rollback() {
-  ZkontrolujAktivni();
-  ZavriKurzory();
-  ISC_STATUS_ARRAY status = {};
-  FbKlient().isc_rollback_transaction(status, &fHandle);
-  KontrolujStatus(status);
-  fHandle = 0;
+  Ukonci(FbKlient().isc_rollback_transaction, true);
 }
 
 void TIBTransaction::CommitRetaining() {
-  ZkontrolujAktivni();
-  ISC_STATUS_ARRAY status = {};
-  FbKlient().isc_commit_retaining(status, &fHandle);
-  KontrolujStatus(status);
+  Ukonci(FbKlient().isc_commit_retaining, false);
 }
 
 void TIBTransaction::RollbackRetaining() {
-  ZkontrolujAktivni();
-  ISC_STATUS_ARRAY status = {};
-  FbKlient().isc_rollback_retaining(status, &fHandle);
-  KontrolujStatus(status);
+  Ukonci(FbKlient().isc_rollback_retaining, false);
 }
 
 void TIBTransaction::Registruj(TIBSQL* aPrikaz) {

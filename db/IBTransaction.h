@@ -68,6 +68,9 @@ class TIBTransaction {
   void DatabazeZanikla() { fDatabase = nullptr; }
 
  private:
+  using tVolaniTransakce = ISC_STATUS (*)(ISC_STATUS*, isc_tr_handle*);
+  // Commit or rollback, retaining or not (aUvolnit: the transaction ends).
+  void Ukonci(tVolaniTransakce aVolani, bool aUvolnit);
   std::string SestavTpb() const;
   void ZkontrolujAktivni() const;
   void ZavriKurzory() noexcept;
