@@ -257,8 +257,9 @@ void tInstalaceSluzby::ServiceAfterInstall() const {
   Systemctl({"enable", JmenoJednotky()});
 }
 
-int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSilent,
-                               std::ostream& aVystup, std::ostream& aChyby) const {
+int tInstalaceSluzby::Proved(const std::function<void()>& aKrok, const char* aSablonaSelhani,
+                             const char* aZpravaUspechu, bool aSilent, std::ostream& aVystup,
+                             std::ostream& aChyby) const {
   try {
     OverAdresarJednotek();
   } catch (const std::exception& e) {
@@ -266,6 +267,18 @@ int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSile
     return 1;
   }
   try {
+    aKrok();
+  } catch (const std::exception& e) {
+    aChyby << Format(aSablonaSelhani, {tSluzba::DisplayName, e.what()}) << '\n';
+    return 1;
+  }
+  if (!aSilent) aVystup << aZpravaUspechu << '\n';
+  return 0;
+}
+
+int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSilent,
+                               std::ostream& aVystup, std::ostream& aChyby) const {
+  const auto instaluj = [&] {
     ZapisJednotku(TextJednotky(aSpustitelnySoubor));
     try {
       ServiceAfterInstall();
@@ -279,24 +292,13 @@ int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSile
       }
       throw;
     }
-  } catch (const std::exception& e) {
-    aChyby << Format("Služba \"%s\" neúspěšně instalována s chybou: \"%s\"",
-                     {tSluzba::DisplayName, e.what()})
-           << '\n';
-    return 1;
-  }
-  if (!aSilent) aVystup << "Služba byla úspěšně nainstalována\n";
-  return 0;
+  };
+  return Proved(instaluj, "Služba \"%s\" neúspěšně instalována s chybou: \"%s\"",
+                "Služba byla úspěšně nainstalována", aSilent, aVystup, aChyby);
 }
 
 int tInstalaceSluzby::Odinstaluj(bool aSilent, std::ostream& aVystup, std::ostream& aChyby) const {
-  try {
-    OverAdresarJednotek();
-  } catch (const std::exception& e) {
-    aChyby << e.what() << '\n';
-    return 1;
-  }
-  try {
+  const auto odinstaluj = [&] {
     const std::string cesta = CestaJednotky();
     struct stat st;
     if (::lstat(cesta.c_str(), &st) != 0) {
@@ -308,14 +310,9 @@ int tInstalaceSluzby::Odinstaluj(bool aSilent, std::ostream& aVystup, std::ostre
       throw tChyba(Format("Jednotku %0:s nelze odstranit: %1:s", {cesta, Chyba(errno)}));
     }
     Systemctl({"daemon-reload"});
-  } catch (const std::exception& e) {
-    aChyby << Format("Služba \"%s\" neúspěšně odinstalována s chybou: \"%s\"",
-                     {tSluzba::DisplayName, e.what()})
-           << '\n';
-    return 1;
-  }
-  if (!aSilent) aVystup << "Služba byla úspěšně odinstalována\n";
-  return 0;
+  };
+  return Proved(odinstaluj, "Služba \"%s\" neúspěšně odinstalována s chybou: \"%s\"",
+                "Služba byla úspěšně odinstalována", aSilent, aVystup, aChyby);
 }
 
 }  // namespace vendrel

@@ -15,6 +15,7 @@
 // has no other threads.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -50,6 +51,11 @@ class tInstalaceSluzby {
   int Odinstaluj(bool aSilent, std::ostream& aVystup, std::ostream& aChyby) const;
 
  private:
+  // Checks the unit directory, runs aKrok and reports: the success message unless silent, a
+  // failure of aKrok with aSablonaSelhani (display name, reason). The exit status.
+  int Proved(const std::function<void()>& aKrok, const char* aSablonaSelhani,
+             const char* aZpravaUspechu, bool aSilent, std::ostream& aVystup,
+             std::ostream& aChyby) const;
   // Throws when the unit directory is no directory this process may write to: like failing to
   // open the service manager, this ends the installation without the failure template.
   void OverAdresarJednotek() const;

@@ -115,6 +115,14 @@ class tVysledky {
     ++fChyb;
     fVystup << "CHYBA  " << aCo << ": " << aDuvod << '\n';
   }
+  // OK when aDuvody is empty, otherwise a failure with the reasons.
+  void Podle(const std::string& aCo, const std::vector<std::string>& aDuvody) {
+    if (aDuvody.empty()) {
+      Ok(aCo);
+    } else {
+      Chyba(aCo, Spoj(aDuvody, "; "));
+    }
+  }
   int Chyb() const { return fChyb; }
 
  private:
@@ -228,11 +236,7 @@ void KontrolujTabulky(tVysledky& v, TIBTransaction& t) {
       std::vector<std::string> duvody;
       if (!chybi.empty()) duvody.push_back("chybí sloupce " + Spoj(chybi));
       if (!spatnyTyp.empty()) duvody.push_back("nejsou typu TIMESTAMP: " + Spoj(spatnyTyp));
-      if (duvody.empty()) {
-        v.Ok(popis);
-      } else {
-        v.Chyba(popis, Spoj(duvody, "; "));
-      }
+      v.Podle(popis, duvody);
     } catch (const std::exception& e) {
       v.Chyba(popis, e.what());
     }
@@ -278,11 +282,7 @@ void KontrolujProcedury(tVysledky& v, TIBTransaction& t) {
         if (!vystupy.contains(VelkaAscii(s))) chybi.emplace_back(s);
       }
       if (!chybi.empty()) duvody.push_back("chybí výstupní parametry " + Spoj(chybi));
-      if (duvody.empty()) {
-        v.Ok(popis);
-      } else {
-        v.Chyba(popis, Spoj(duvody, "; "));
-      }
+      v.Podle(popis, duvody);
     } catch (const std::exception& e) {
       v.Chyba(popis, e.what());
     }
