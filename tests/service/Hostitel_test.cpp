@@ -3,29 +3,18 @@
 #include "service/Hostitel.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
-#include "db/IBDatabase.h"
-#include "db/IBSupp.h"
-#include "tests/service/DatabazeTestu.h"
 #include "tests/service/ProcesTestu.h"
 #include "tests/service/ProtokolTestu.h"
-#include "tests/support/TestDatabase.h"
-#include "tools/sim/Certifikat.h"
-#include "tools/sim/Nastaveni.h"
-#include "tools/sim/Simulator.h"
+#include "tests/service/SluzbaTestu.h"
 
 namespace vendrel {
 namespace {
@@ -129,99 +118,6 @@ TEST(Hostitel, HelpAndUnknownSwitches) {
   }
 }
 
-// The receiving end of sd_notify: a datagram socket whose path the service gets as
-// NOTIFY_SOCKET.
-class tNotifikace {
- public:
-  explicit tNotifikace(std::string aCesta) : fCesta(std::move(aCesta)) {
-    fFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fFd, 0) << std::strerror(errno);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, fCesta.c_str(), sizeof a.sun_path - 1);
-    EXPECT_EQ(::bind(fFd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
-  }
-  ~tNotifikace() { ::close(fFd); }
-  tNotifikace(const tNotifikace&) = delete;
-  tNotifikace& operator=(const tNotifikace&) = delete;
-
-  const std::string& Cesta() const { return fCesta; }
-
-  // The next report; empty when none came within a generous limit (progress, not timing).
-  std::optional<std::string> Prijmi() {
-    pollfd p{fFd, POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1) return std::nullopt;
-    char buf[4096];
-    const ssize_t n = ::recv(fFd, buf, sizeof buf, 0);
-    if (n < 0) return std::nullopt;
-    return std::string(buf, static_cast<std::size_t>(n));
-  }
-
-  // The next aPocet reports.
-  std::vector<std::string> Prijmi(std::size_t aPocet) {
-    std::vector<std::string> v;
-    while (v.size() < aPocet) {
-      auto z = Prijmi();
-      if (!z) break;
-      v.push_back(*z);
-    }
-    return v;
-  }
-
- private:
-  std::string fCesta;
-  int fFd = -1;
-};
-
-using tZpravy = std::vector<std::string>;
-
-const std::string kSpousti = "STATUS=Služba se spouští";
-const std::string kBezi = "READY=1\nSTATUS=Služba běží";
-const std::string kPozastavuje = "STATUS=Služba se pozastavuje";
-const std::string kPozastavena = "STATUS=Služba je pozastavena";
-const std::string kObnovuje = "STATUS=Služba se obnovuje";
-const std::string kUkoncuje = "STOPPING=1\nSTATUS=Služba se ukončuje";
-const std::string kZastavena = "STATUS=Služba je zastavena";
-
-// The executable copied beside its own Config.ini, run as the service with NOTIFY_SOCKET.
-class SluzbaPodSystemd : public ::testing::Test {
- protected:
-  void SetUp() override { fs::copy_file(VENDREL_SLUZBA, bin_); }
-
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      PockejNaProces(pid_);
-    }
-  }
-
-  void Konfigurace(const std::string& aDalsi) {
-    std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << log_ << "\r\n" << aDalsi;
-  }
-
-  void Spust(const std::string& aNotifySocket) {
-    pid_ = SpustProces({bin_}, ProstrediS({"NOTIFY_SOCKET=" + aNotifySocket}), adresar_ / "stdout",
-                       adresar_ / "stderr");
-  }
-  void Spust() { Spust(notifikace_.Cesta()); }
-
-  void Posli(int aSignal) { ASSERT_EQ(::kill(pid_, aSignal), 0); }
-
-  int Konec() {
-    const int stav = PockejNaProces(pid_);
-    pid_ = -1;
-    return stav;
-  }
-
-  std::vector<std::string> Protokol() const { return RadkyProtokolu(log_); }
-
-  tDocasnyAdresar adresar_;
-  const std::string bin_ = adresar_ / "vendrel-creditcheck-import";
-  const std::string log_ = adresar_ / "protokol.log";
-  tNotifikace notifikace_{adresar_ / "notify"};
-  pid_t pid_ = -1;
-};
-
 TEST_F(SluzbaPodSystemd, StartPauseInterrogateContinueAndStopAreReported) {
   Konfigurace("[Import]\r\nTime=12:00\r\n");
   Spust();
@@ -266,65 +162,6 @@ TEST_F(SluzbaPodSystemd, ARefusedStatusReportGoesToTheJournalAndTheServiceRunsOn
   const std::string chyby = PrectiSoubor(adresar_ / "stderr");
   EXPECT_EQ(chyby.rfind("<3>Stav služby nelze ohlásit systemd: ", 0), 0u) << chyby;
   EXPECT_EQ(Protokol().back(), "");
-}
-
-}  // namespace
-}  // namespace vendrel
-
-namespace vendrel {
-namespace {
-
-// Stop during an import run: the real run against a database on the Firebird server and the
-// substitute CreditCheck service, whose Czech list of active subjects stalls for a while.
-TEST_F(SluzbaPodSystemd, StopDuringALongRunWaitsForTheRunToWindDown) {
-  test::tTestDatabase db(test::tPripojeni::Tcp);
-  sim::tNastaveni nastaveni;
-  sim::PouzijRezim(nastaveni, "cz:active:slow:3");
-  const sim::tCestyCertifikatu certifikat = sim::PripravCertifikat(adresar_.Cesta() / "sim");
-  sim::tSimulator simulator(certifikat, nastaveni, false);
-  const std::string adresa = "https://127.0.0.1:" + std::to_string(simulator.Navaz(0));
-  std::thread server([&] { simulator.Bez(); });
-  struct tZastaveni {
-    sim::tSimulator& s;
-    std::thread& t;
-    ~tZastaveni() {
-      s.Zastav();
-      t.join();
-    }
-  } zastaveni{simulator, server};
-
-  Konfigurace(MainProDatabazi(db) + "[Import]\r\nTime=\r\n[CreditCheck]\r\nUrlCZ=" + adresa +
-              "/cz/CreditCheckAktualizace.asmx\r\nUrlSK=" + adresa +
-              "/sk/CreditCheckAktualizace.asmx\r\nCaFile=" + certifikat.Certifikat.string() +
-              "\r\n");
-  Spust();
-  EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi}));
-  const std::string stahovani = "CZ: Stahování dat ze serveru CreditCheck (aktivní subjekty)...";
-  ASSERT_TRUE(CekejNa([&] {
-    const auto r = Protokol();
-    return std::find(r.begin(), r.end(), stahovani) != r.end();
-  }));
-  Posli(SIGTERM);
-  // Stopping is reported at once; stopped only after the run has wound down.
-  EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kUkoncuje, kZastavena}));
-  EXPECT_EQ(Konec(), 0);
-
-  const auto r = Protokol();
-  const auto zacatek = std::find(r.begin(), r.end(), stahovani);
-  ASSERT_NE(zacatek, r.end());
-  EXPECT_NE(
-      std::find(zacatek, r.end(), "Chyba! Při zpracování došlo k chybě: Operace se nezdařila"),
-      r.end());
-  ASSERT_GE(r.size(), 2u);
-  EXPECT_EQ(r[r.size() - 2], "Služba ukončena");
-  EXPECT_EQ(r.back(), "");
-
-  // Every list was cut short, so no download time was stored.
-  TIBDatabase spojeni;
-  db.Pripoj(spojeni);
-  auto t = IbCreateTransaction(&spojeni, true, false);
-  EXPECT_EQ(IbSelectInteger(*t, "SELECT COUNT(*) FROM CreditCheckInfo"), 0);
-  IbCommit(*t);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The service executable under a stand-in for systemd in the host tests: a copy of it beside its
+// own Config.ini, started with NOTIFY_SOCKET pointing at a datagram socket of the test, sent
+// signals, and its status reports received. Test-only; not thread-safe.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/service/ProcesTestu.h"
+#include "tests/service/ProtokolTestu.h"
+
+namespace vendrel {
+
+// The receiving end of sd_notify: a datagram socket whose path the service gets as
+// NOTIFY_SOCKET.
+class tNotifikace {
+ public:
+  explicit tNotifikace(std::string aCesta) : fCesta(std::move(aCesta)) {
+    fFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fFd, 0) << std::strerror(errno);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, fCesta.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(::bind(fFd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+  }
+  ~tNotifikace() { ::close(fFd); }
+  tNotifikace(const tNotifikace&) = delete;
+  tNotifikace& operator=(const tNotifikace&) = delete;
+
+  const std::string& Cesta() const { return fCesta; }
+
+  // The next report; empty when none came within a generous limit (progress, not timing).
+  std::optional<std::string> Prijmi() {
+    pollfd p{fFd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::recv(fFd, buf, sizeof buf, 0);
+    if (n < 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+  }
+
+  // The next aPocet reports.
+  std::vector<std::string> Prijmi(std::size_t aPocet) {
+    std::vector<std::string> v;
+    while (v.size() < aPocet) {
+      auto z = Prijmi();
+      if (!z) break;
+      v.push_back(*z);
+    }
+    return v;
+  }
+
+ private:
+  std::string fCesta;
+  int fFd = -1;
+};
+
+using tZpravy = std::vector<std::string>;
+
+inline const std::string kSpousti = "STATUS=Služba se spouští";
+inline const std::string kBezi = "READY=1\nSTATUS=Služba běží";
+inline const std::string kPozastavuje = "STATUS=Služba se pozastavuje";
+inline const std::string kPozastavena = "STATUS=Služba je pozastavena";
+inline const std::string kObnovuje = "STATUS=Služba se obnovuje";
+inline const std::string kUkoncuje = "STOPPING=1\nSTATUS=Služba se ukončuje";
+inline const std::string kZastavena = "STATUS=Služba je zastavena";
+
+// The executable copied beside its own Config.ini, run as the service with NOTIFY_SOCKET.
+class SluzbaPodSystemd : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::copy_file(VENDREL_SLUZBA, bin_); }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      PockejNaProces(pid_);
+    }
+  }
+
+  void Konfigurace(const std::string& aDalsi) {
+    std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << log_ << "\r\n" << aDalsi;
+  }
+
+  void Spust(const std::string& aNotifySocket) {
+    pid_ = SpustProces({bin_}, ProstrediS({"NOTIFY_SOCKET=" + aNotifySocket}), adresar_ / "stdout",
+                       adresar_ / "stderr");
+  }
+  void Spust() { Spust(notifikace_.Cesta()); }
+
+  void Posli(int aSignal) { ASSERT_EQ(::kill(pid_, aSignal), 0); }
+
+  int Konec() {
+    const int stav = PockejNaProces(pid_);
+    pid_ = -1;
+    return stav;
+  }
+
+  std::vector<std::string> Protokol() const { return RadkyProtokolu(log_); }
+
+  tDocasnyAdresar adresar_;
+  const std::string bin_ = adresar_ / "vendrel-creditcheck-import";
+  const std::string log_ = adresar_ / "protokol.log";
+  tNotifikace notifikace_{adresar_ / "notify"};
+  pid_t pid_ = -1;
+};
+
+}  // namespace vendrel
