@@ -68,14 +68,15 @@ class HostitelBeh : public ::testing::TestWithParam<int> {
   std::vector<std::string> Radky() const { return RadkyProtokolu(adresar_ / "protokol.log"); }
 
   tDocasnyAdresar adresar_;
+  const std::string cas_ = CasDaleko();
 };
 
 // Config.ini lies beside the executable, so the test runs a copy in its own directory.
 TEST_P(HostitelBeh, ForegroundRunStopsOnSignalWithShutdownLinesAndStatusZero) {
   const std::string bin = adresar_ / "vendrel-creditcheck-import";
   fs::copy_file(VENDREL_SLUZBA, bin);
-  std::ofstream(adresar_ / "Config.ini")
-      << "[Main]\r\nLog=" << (adresar_ / "protokol.log") << "\r\n[Import]\r\nTime=12:00\r\n";
+  std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << (adresar_ / "protokol.log")
+                                         << "\r\n[Import]\r\nTime=" << cas_ << "\r\n";
 
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -97,7 +98,7 @@ TEST_P(HostitelBeh, ForegroundRunStopsOnSignalWithShutdownLinesAndStatusZero) {
   const auto r = Radky();
   ASSERT_GE(r.size(), 5u);
   EXPECT_EQ(r[0], "Služba spuštěna (verze 22.84)");
-  EXPECT_EQ(r[1], "Konfigurace: zpracování v 12:00");
+  EXPECT_EQ(r[1], "Konfigurace: zpracování v " + cas_);
   EXPECT_EQ(r[2].rfind("Import dat - naplánováno na ", 0), 0u) << r[2];
   EXPECT_EQ(r[r.size() - 2], "Služba ukončena");
   EXPECT_EQ(r.back(), "");
@@ -119,7 +120,7 @@ TEST(Hostitel, HelpAndUnknownSwitches) {
 }
 
 TEST_F(SluzbaPodSystemd, StartPauseInterrogateContinueAndStopAreReported) {
-  Konfigurace("[Import]\r\nTime=12:00\r\n");
+  Konfigurace("[Import]\r\nTime=" + cas_ + "\r\n");
   Spust();
   EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi}));
   Posli(SIGUSR1);
@@ -136,13 +137,13 @@ TEST_F(SluzbaPodSystemd, StartPauseInterrogateContinueAndStopAreReported) {
   const auto r = Protokol();
   ASSERT_GE(r.size(), 5u);
   EXPECT_EQ(r[0], "Služba spuštěna (verze 22.84)");
-  EXPECT_EQ(r[1], "Konfigurace: zpracování v 12:00");
+  EXPECT_EQ(r[1], "Konfigurace: zpracování v " + cas_);
   EXPECT_EQ(r[r.size() - 2], "Služba ukončena");
   EXPECT_EQ(r.back(), "");
 }
 
 TEST_F(SluzbaPodSystemd, StopWhilePausedNeverReportsRunningAgain) {
-  Konfigurace("[Import]\r\nTime=12:00\r\n");
+  Konfigurace("[Import]\r\nTime=" + cas_ + "\r\n");
   Spust();
   EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi}));
   Posli(SIGUSR1);
@@ -154,7 +155,7 @@ TEST_F(SluzbaPodSystemd, StopWhilePausedNeverReportsRunningAgain) {
 }
 
 TEST_F(SluzbaPodSystemd, ARefusedStatusReportGoesToTheJournalAndTheServiceRunsOn) {
-  Konfigurace("[Import]\r\nTime=12:00\r\n");
+  Konfigurace("[Import]\r\nTime=" + cas_ + "\r\n");
   Spust(adresar_ / "no-such-socket");
   ASSERT_TRUE(CekejNaRadky(log_, 3));
   Posli(SIGTERM);

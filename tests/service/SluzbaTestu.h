@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "common/DatumCas.h"
 #include "tests/service/ProcesTestu.h"
 #include "tests/service/ProtokolTestu.h"
 
 namespace vendrel {
+
+// A time of day twelve hours from now, "hh:nn": a schedule with it starts no run while a test
+// lasts (a run would load the Firebird client, which these tests keep out of).
+inline std::string CasDaleko() {
+  const tRozlozenyCas c = DecodeDateTime(ZeSystemovehoCasu(std::chrono::system_clock::now()) + 0.5);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", c.Hodina, c.Minuta);
+  return text;
+}
 
 // The receiving end of sd_notify: a datagram socket whose path the service gets as
 // NOTIFY_SOCKET.
@@ -109,6 +121,7 @@ class SluzbaPodSystemd : public ::testing::Test {
   std::vector<std::string> Protokol() const { return RadkyProtokolu(log_); }
 
   tDocasnyAdresar adresar_;
+  const std::string cas_ = CasDaleko();
   const std::string bin_ = adresar_ / "vendrel-creditcheck-import";
   const std::string log_ = adresar_ / "protokol.log";
   tNotifikace notifikace_{adresar_ / "notify"};
