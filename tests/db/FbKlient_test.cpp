@@ -2,44 +2,61 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "common/Chyba.h"
-#include "db/IBDatabase.h"
-#include "tests/support/TestDatabase.h"
 
 namespace vendrel {
 namespace {
 
-std::string ChybaPripojeni(TIBDatabase& aDb) {
+std::string ChybaNacteni() {
   try {
-    aDb.SetConnected(true);
+    NactiFbKlienta();
   } catch (const tChyba& e) {
-    EXPECT_FALSE(aDb.Connected());
     return e.what();
   }
   return "no error";
 }
 
-// One test, in a process of its own: the library is process-wide and, once loaded, stays.
-TEST(FbKlient, MissingLibraryFailsTheAttachAndALaterAttachTriesAgain) {
-  TIBDatabase db;
-  db.SetDatabaseName("/nonexistent/never-opened.fdb");
+// Both tests need a process that has not loaded the library yet: the first runs in a child
+// process of its own (a death test re-executes the program), the second in this one. The
+// attach that reports a missing library is tested in IBDatabase_test.
+TEST(FbKlient, ConcurrentFirstLoadsShareOneTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<const tFbKlient*> tabulky(8);
+        std::vector<std::thread> vlakna;
+        for (auto& t : tabulky) vlakna.emplace_back([&t] { t = &NactiFbKlienta(); });
+        for (auto& v : vlakna) v.join();
+        const std::set<const tFbKlient*> ruzne(tabulky.begin(), tabulky.end());
+        const bool jedna = ruzne.size() == 1 && tabulky[0]->isc_attach_database != nullptr;
+        std::exit(jedna ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
+TEST(FbKlient, FailedLoadNamesTheFileAndIsTriedAgain) {
   NastavSouborFbKlienta("libvendrel-no-such-client.so.2");
-  EXPECT_EQ(ChybaPripojeni(db),
+  EXPECT_EQ(ChybaNacteni(),
             "InterBase library libvendrel-no-such-client.so.2 not found in the path. Please "
             "install InterBase to use this functionality");
 
   // A library without the entry points: the loader's own error text names the symbol.
   NastavSouborFbKlienta("libz.so.1");
-  const std::string chyba = ChybaPripojeni(db);
+  const std::string chyba = ChybaNacteni();
   EXPECT_NE(chyba.find("isc_attach_database"), std::string::npos) << chyba;
 
   NastavSouborFbKlienta(kSouborFbKlienta);
-  test::tTestDatabase testDb(test::tPripojeni::Embedded, {.Dialekt = 3, .Schema = false});
-  TIBDatabase spravna;
-  testDb.Pripoj(spravna);
-  EXPECT_TRUE(spravna.Connected());
-  spravna.SetConnected(false);
+  const tFbKlient& klient = NactiFbKlienta();
+  EXPECT_NE(klient.fb_interpret, nullptr);
+  EXPECT_EQ(&FbKlient(), &klient);
+  // Once loaded the library stays; another name changes nothing.
+  NastavSouborFbKlienta("libvendrel-no-such-client.so.2");
+  EXPECT_EQ(&NactiFbKlienta(), &klient);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "db/FbKlient.h"
 #include "db/IBError.h"
 #include "db/IBSQL.h"
 #include "db/IBSupp.h"
@@ -144,6 +147,34 @@ TEST_P(IBDatabaseDialekt1Test, WorksInTheDatabasesDialectWithoutAMessage) {
 }
 
 VENDREL_EMBEDDED_A_TCP(IBDatabaseDialekt1Test);
+
+// In a process of its own (a death test re-executes the program), which has not loaded the
+// client library yet.
+TEST(IBDatabaseKlient, MissingClientLibraryFailsTheAttachAndALaterAttachTriesAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TIBDatabase db;
+        db.SetDatabaseName("localhost:/nonexistent/never-opened.fdb");
+        NastavSouborFbKlienta("libvendrel-no-such-client.so.2");
+        const bool zprava =
+            ChybaPripojeni(db) ==
+            "InterBase library libvendrel-no-such-client.so.2 not found in the path. Please "
+            "install InterBase to use this functionality";
+        const bool odpojena = !db.Connected();
+        // With the real library the attach reaches the server's remote protocol: whatever
+        // the server answers (no such file, no login, not running) is a database error.
+        NastavSouborFbKlienta(kSouborFbKlienta);
+        bool dbChyba = false;
+        try {
+          db.SetConnected(true);
+        } catch (const tIBError&) {
+          dbChyba = true;
+        }
+        std::exit(zprava && odpojena && dbChyba && !db.Connected() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(IBDatabaseTcp, WrongPasswordGivesTheServersMessageWithoutFinalFullStop) {
   tTestDatabase testDb(tPripojeni::Tcp, {.Dialekt = 3, .Schema = false});
