@@ -189,18 +189,37 @@ struct tBeznyRadek {
   // 18 digits fit the signed 64-bit range, 9 the signed 32-bit one.
   if (!BezneCislo(p, aKonec, 18, id) || p == aKonec || *p != ';') return false;
   const char* const ico = ++p;
-  unsigned char vse = 0;
-  for (; p < aKonec && *p != ';'; ++p) {
-    if (JeKonecRadku(*p)) return false;
-    vse |= static_cast<unsigned char>(*p);
+  std::uint64_t vse = 0;
+  // Eight bytes at a time to the next ";", CR or LF.
+  for (;;) {
+    if (aKonec - p < 8) {
+      for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p)
+        vse |= static_cast<unsigned char>(*p);
+      break;
+    }
+    const std::uint64_t w = Slovo(p);
+    const std::uint64_t konce = Rovno(w, ';') | Rovno(w, '\n') | Rovno(w, '\r');
+    if (konce != 0) {
+      const int bajtu = std::countr_zero(konce) / 8;
+      vse |= w & ((std::uint64_t{1} << (8 * bajtu)) - 1);
+      p += bajtu;
+      break;
+    }
+    vse |= w;
+    p += 8;
   }
-  if (p == aKonec) return false;
+  if (p == aKonec || *p != ';') return false;
   const char* const icoKonec = p++;
   if (!BezneCislo(p, aKonec, 9, semafor)) return false;
   aRadek.id = static_cast<std::int64_t>(id);
-  aRadek.ico = OrizniRidici(std::string_view(ico, static_cast<std::size_t>(icoKonec - ico)));
+  aRadek.ico = std::string_view(ico, static_cast<std::size_t>(icoKonec - ico));
+  // Blanks around the ICO are rare; only then is it trimmed.
+  if (!aRadek.ico.empty() && (static_cast<unsigned char>(aRadek.ico.front()) <= 32 ||
+                              static_cast<unsigned char>(aRadek.ico.back()) <= 32)) {
+    aRadek.ico = OrizniRidici(aRadek.ico);
+  }
   aRadek.semafor = static_cast<std::int32_t>(semafor);
-  aRadek.ascii = vse < 0x80;
+  aRadek.ascii = (vse & kVysoke) == 0;
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
-#include <climits>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kNepodariloSe = "Nepodařilo se stáhnout data.";
 constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
 constexpr std::size_t kZnakuUkazky = 40;
+constexpr std::size_t kKusXmlB = 256 * 1024;  // the string is handed to the parser in such pieces
 
 struct tParserCtxtDeleter {
   void operator()(xmlParserCtxt* aCtxt) const { xmlFreeParserCtxt(aCtxt); }
@@ -206,23 +207,37 @@ void Cdata(void* aCtx, const xmlChar* aText, int aDelka) {
 void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil) {
   if (aZdroj.starts_with(kBomUtf8)) aZdroj.remove_prefix(kBomUtf8.size());
   if (aZdroj.empty()) return;  // nothing to parse: no root element, nothing written
-  if (aZdroj.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw tChyba("the XML document is too large to be parsed");
-  }
 
   XmlInicializuj();
   tProud stav(CreditCheckNastaveni().MaxRozbalenoB);
-  tParserCtxt ctxt(xmlNewParserCtxt());
+  // The push parser takes the string in pieces and keeps only what it has not read yet; reading
+  // the whole string at once would first copy it (tens of MB) into the parser.
+  tParserCtxt ctxt(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
   if (!ctxt || ctxt->sax == nullptr) throw tChyba("insufficient memory");
+  if (const char* kodovani = VynuceneKodovani(aZdroj);
+      kodovani != nullptr && xmlCtxtResetPush(ctxt.get(), nullptr, 0, nullptr, kodovani) != 0) {
+    throw tChyba("insufficient memory");
+  }
+  if (xmlCtxtUseOptions(ctxt.get(), kVolbyParseru) != 0) {
+    throw tChyba("libxml2 does not support the parser options");
+  }
   ctxt->_private = &stav;
   ctxt->sax->startElementNs = ZacatekElementu;
   // Blank text goes the same way as other text, as it does when both handlers are the same.
   ctxt->sax->characters = Text;
   ctxt->sax->ignorableWhitespace = Text;
   ctxt->sax->cdataBlock = Cdata;
-  tXmlDoc doc(xmlCtxtReadMemory(ctxt.get(), aZdroj.data(), static_cast<int>(aZdroj.size()), nullptr,
-                                VynuceneKodovani(aZdroj), kVolbyParseru));
-  if (!doc) ChybaParseru(ctxt.get(), aZdroj);
+  for (std::string_view zbytek = aZdroj;;) {
+    const std::size_t n = std::min(kKusXmlB, zbytek.size());
+    const bool posledni = n == zbytek.size();
+    // The result code is the last error, which the context keeps; wellFormed decides below.
+    (void)xmlParseChunk(ctxt.get(), zbytek.data(), static_cast<int>(n), posledni ? 1 : 0);
+    zbytek.remove_prefix(n);
+    if (posledni || ctxt->instate == XML_PARSER_EOF) break;  // the end, or a fatal error
+  }
+  tXmlDoc doc(ctxt->myDoc);
+  ctxt->myDoc = nullptr;
+  if (!ctxt->wellFormed || !doc) ChybaParseru(ctxt.get(), aZdroj);
   ctxt.reset();
 
   xmlNode* koren = xmlDocGetRootElement(doc.get());
