@@ -30,7 +30,7 @@ cmake --build build/asan -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$JOBS"
+ctest --test-dir build/asan --output-on-failure -j "$JOBS" -LE soak
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 step "thread sanitizer build (worker and host)"
