@@ -3,6 +3,8 @@
 // characters, in the CREDITCHECK/DATA wrapper. Prints throughput beside plain baselines measured
 // in the same run, the ratios, and the peak memory of each stage against the text size.
 // Usage: payload_bench [lines] [repetitions]
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <malloc.h>
 #include <zlib.h>
 
@@ -140,6 +142,23 @@ void DvaPruchody(std::string_view aZlib, tPametovyProud& aCil) {
   pruchod(&aCil);
 }
 
+// libxml2 alone: the wrapper read by the push parser in 256 KiB pieces, the text discarded.
+void JenXml(std::string_view aXml) {
+  xmlParserCtxt* ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+  if (ctxt == nullptr) throw std::runtime_error("xmlCreatePushParserCtxt");
+  xmlCtxtUseOptions(ctxt, XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+  ctxt->sax->characters = [](void*, const xmlChar*, int) {};
+  ctxt->sax->ignorableWhitespace = ctxt->sax->characters;
+  for (std::size_t i = 0; i < aXml.size(); i += 256 * 1024) {
+    const std::size_t n = std::min<std::size_t>(256 * 1024, aXml.size() - i);
+    xmlParseChunk(ctxt, aXml.data() + i, static_cast<int>(n), i + n == aXml.size());
+  }
+  const bool dobre = ctxt->wellFormed;
+  xmlFreeDoc(ctxt->myDoc);
+  xmlFreeParserCtxt(ctxt);
+  if (!dobre) throw std::runtime_error("wrapper not well-formed");
+}
+
 // Plain line split: the text cut into views at CR LF, LF or CR, as a list of lines.
 std::size_t RozdelRadky(std::string_view aText, std::vector<std::string_view>& aRadky) {
   aRadky.clear();
@@ -188,14 +207,16 @@ int main(int argc, char** argv) {
     tPametovyProud cil;
     RozbalZlib(zlib, ~std::uint64_t{0}, cil);
   });
+  const double tXml = Nejlepsi(opakovani, [&] { JenXml(zdroj); });
   std::printf("\nunpack (XML + Base64 + inflate):  %8.1f ms  %7.1f MB/s of text\n", tRozbal * 1e3,
               text.size() / tRozbal / 1e6);
   std::printf("  plain inflate, one pass:        %8.1f ms\n", tInflate * 1e3);
   std::printf("  plain Base64 decode:            %8.1f ms\n", tBase64 * 1e3);
   std::printf("  ratio unpack / (inflate + Base64): %.2f   (goal <= 1.20)\n",
               tRozbal / (tInflate + tBase64));
-  std::printf("  all-or-nothing inflate, one pass into pieces: %6.1f ms\n", tJedenPruchod * 1e3);
-  std::printf("  all-or-nothing inflate, two passes (size, then copy): %6.1f ms  (%.2fx)\n",
+  std::printf("  of which outside the baseline: libxml2 reading the wrapper %.1f ms\n", tXml * 1e3);
+  std::printf("  all-or-nothing inflate, one pass (then one copy):%6.1f ms\n", tJedenPruchod * 1e3);
+  std::printf("  all-or-nothing inflate, two passes (size, then copy):%6.1f ms  (%.2fx)\n",
               tDvaPruchody * 1e3, tDvaPruchody / tJedenPruchod);
 
   // ---- parse ----
