@@ -227,29 +227,32 @@ struct tBeznyRadek {
 
 enum class tKodovani { Cp1250, Utf8, PlatneUtf8 };
 
-// The text of aZdroj from its position, UTF-8 when it has a UTF-16 mark (converted into
-// aUtf16), otherwise as it stands with its encoding in aKodovani.
-std::string_view TextProudu(tPametovyProud& aZdroj, std::string& aUtf16, tKodovani& aKodovani) {
-  std::string_view text = aZdroj.ReadToEnd();
-  aKodovani = tKodovani::Cp1250;
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
-    aKodovani = tKodovani::Utf8;
-  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    aUtf16 = Utf16NaUtf8(text.substr(2), text[0] == '\xFE');
-    text = aUtf16;
-    aKodovani = tKodovani::PlatneUtf8;
-  }
-  return text;
-}
+// The text of a list's stream from its position, with the encoding its byte-order mark names.
+struct tText {
+  std::string_view text;
+  tKodovani kodovani = tKodovani::Cp1250;
+  std::string utf16;   // the text converted, when it has a UTF-16 mark
+  std::string prevod;  // the current line converted, when it needs it
+};
 
-// Room for one item per line, but no more than aMinRadek (the shortest line, line end included,
-// that can make an item) allows, so that blank lines do not reserve room.
+// Empties aPolozky, reads the text of aZdroj into aText and reserves one item per line end,
+// but no more than aMinRadek (the shortest line, line end included, that can make an item)
+// allows, so that blank lines do not reserve room.
 template <class TVektor>
-void Rezervuj(TVektor& aPolozky, std::string_view aText, std::size_t aMinRadek) {
-  std::size_t konceRadku = Pocet(aText, '\n');
-  if (konceRadku == 0) konceRadku = Pocet(aText, '\r');
-  aPolozky.reserve(std::min(konceRadku + 1, aText.size() / aMinRadek + 1));
+void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText) {
+  aPolozky.clear();
+  aText.text = aZdroj.ReadToEnd();
+  if (aText.text.starts_with("\xEF\xBB\xBF")) {
+    aText.text.remove_prefix(3);
+    aText.kodovani = tKodovani::Utf8;
+  } else if (aText.text.starts_with("\xFF\xFE") || aText.text.starts_with("\xFE\xFF")) {
+    aText.utf16 = Utf16NaUtf8(aText.text.substr(2), aText.text[0] == '\xFE');
+    aText.text = aText.utf16;
+    aText.kodovani = tKodovani::PlatneUtf8;
+  }
+  std::size_t konceRadku = Pocet(aText.text, '\n');
+  if (konceRadku == 0) konceRadku = Pocet(aText.text, '\r');
+  aPolozky.reserve(std::min(konceRadku + 1, aText.text.size() / aMinRadek + 1));
 }
 
 // The line that starts at aOd, as UTF-8: as it stands when it is pure ASCII (or the text is
@@ -307,26 +310,23 @@ void tCreditCheckZaniklaPolozka::Nacti(std::string_view aVstup) {
 
 void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
-  fPolozky.clear();
-  std::string utf16, prevod;
-  tKodovani kodovani;
-  const std::string_view text = TextProudu(*aZdroj, utf16, kodovani);
-  Rezervuj(fPolozky, text, 4);  // "1;;" and a line end make the shortest item line
-  const char* p = text.data();
-  const char* const konec = p + text.size();
+  tText t;
+  Zacni(*aZdroj, fPolozky, 4, t);  // "1;;" and a line end make the shortest item line
+  const char* p = t.text.data();
+  const char* const konec = p + t.text.size();
   while (p < konec) {
     const char* z = p;
     tBeznyRadek bezny;
     // The usual line is read in place and, when it is an item, built right in the list; the
     // fields after the third do not matter.
-    if (CtiBezny(z, konec, bezny) && (bezny.ascii || kodovani == tKodovani::PlatneUtf8) &&
+    if (CtiBezny(z, konec, bezny) && (bezny.ascii || t.kodovani == tKodovani::PlatneUtf8) &&
         (z == konec || JeKonecRadku(*z) || *z == ';')) {
       if (bezny.id > 0) fPolozky.push_back({bezny.id, std::string(bezny.ico), bezny.semafor});
       if (z < konec && *z == ';') z = KonecRadku(z, konec, bezny.ascii);
     } else {
       // Any other line is read into a new last element, which goes again if it is no item.
       tCreditCheckDataPolozka& polozka = fPolozky.emplace_back();
-      polozka.Nacti(Radek(p, konec, kodovani, prevod, z));
+      polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
       if (polozka.IdZaznamu <= 0) fPolozky.pop_back();
     }
     p = ZaKoncemRadku(z, konec);
@@ -335,17 +335,14 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
 
 void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
-  fPolozky.clear();
-  std::string utf16, prevod;
-  tKodovani kodovani;
-  const std::string_view text = TextProudu(*aZdroj, utf16, kodovani);
-  Rezervuj(fPolozky, text, 2);  // one character and a line end
-  const char* p = text.data();
-  const char* const konec = p + text.size();
+  tText t;
+  Zacni(*aZdroj, fPolozky, 2, t);  // one character and a line end
+  const char* p = t.text.data();
+  const char* const konec = p + t.text.size();
   while (p < konec) {
     const char* z;
     tCreditCheckZaniklaPolozka& polozka = fPolozky.emplace_back();
-    polozka.Nacti(Radek(p, konec, kodovani, prevod, z));
+    polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
     if (polozka.Ico.empty()) fPolozky.pop_back();
     p = ZaKoncemRadku(z, konec);
   }

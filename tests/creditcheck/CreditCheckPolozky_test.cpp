@@ -195,13 +195,8 @@ TEST(CreditCheckZaniklaPolozka, WholeLineTrimmed) {
 
 // ---- lists ----
 
-std::vector<std::string> Ica(const tCreditCheckDataPolozky& aSeznam) {
-  std::vector<std::string> v;
-  for (const auto& p : aSeznam) v.push_back(p.Ico);
-  return v;
-}
-
-std::vector<std::string> Ica(const tCreditCheckZaniklePolozky& aSeznam) {
+template <class TSeznam>
+std::vector<std::string> Ica(const TSeznam& aSeznam) {
   std::vector<std::string> v;
   for (const auto& p : aSeznam) v.push_back(p.Ico);
   return v;
