@@ -184,21 +184,14 @@ bool Streamovat(xmlParserCtxt* aCtxt, tProud& aStav, xmlElementType aDruh) {
          aStav.zastupce->type == aDruh;
 }
 
-void Text(void* aCtx, const xmlChar* aText, int aDelka) {
+// Text (kDruh XML_TEXT_NODE) or CDATA content: streamed, or built as usual by aVychozi.
+template <xmlElementType kDruh, void (*kVychozi)(void*, const xmlChar*, int)>
+void Obsah(void* aCtx, const xmlChar* aText, int aDelka) {
   tProud& stav = Stav(aCtx);
-  if (Streamovat(static_cast<xmlParserCtxt*>(aCtx), stav, XML_TEXT_NODE)) {
+  if (Streamovat(static_cast<xmlParserCtxt*>(aCtx), stav, kDruh)) {
     stav.Pridej(aText, aDelka);
   } else {
-    xmlSAX2Characters(aCtx, aText, aDelka);
-  }
-}
-
-void Cdata(void* aCtx, const xmlChar* aText, int aDelka) {
-  tProud& stav = Stav(aCtx);
-  if (Streamovat(static_cast<xmlParserCtxt*>(aCtx), stav, XML_CDATA_SECTION_NODE)) {
-    stav.Pridej(aText, aDelka);
-  } else {
-    xmlSAX2CDataBlock(aCtx, aText, aDelka);
+    kVychozi(aCtx, aText, aDelka);
   }
 }
 
@@ -224,9 +217,9 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   ctxt->_private = &stav;
   ctxt->sax->startElementNs = ZacatekElementu;
   // Blank text goes the same way as other text, as it does when both handlers are the same.
-  ctxt->sax->characters = Text;
-  ctxt->sax->ignorableWhitespace = Text;
-  ctxt->sax->cdataBlock = Cdata;
+  ctxt->sax->characters = Obsah<XML_TEXT_NODE, xmlSAX2Characters>;
+  ctxt->sax->ignorableWhitespace = ctxt->sax->characters;
+  ctxt->sax->cdataBlock = Obsah<XML_CDATA_SECTION_NODE, xmlSAX2CDataBlock>;
   for (std::string_view zbytek = aZdroj;;) {
     const std::size_t n = std::min(kKusXmlB, zbytek.size());
     const bool posledni = n == zbytek.size();
