@@ -30,8 +30,9 @@ class tZlibInflate {
 };
 
 // Inflates a zlib stream that arrives in parts and keeps the result until Dokonci writes it
-// out. The result is held in one growing block (tMapovanaPamet) of less than twice its size,
-// and never much more than aLimitB.
+// out. The result is held in one growing mapped block (tMapovanaPamet): its address space is
+// at most twice the result (4 MiB at least), only what is written becomes resident, and it never
+// grows much past aLimitB.
 // After Pridej or Dokonci has thrown, the object must not be used again.
 class tZlibRozbalovac {
  public:
