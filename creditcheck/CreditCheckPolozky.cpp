@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "common/Kodovani.h"
-#include "creditcheck/Utf8.h"
+#include "common/Utf8.h"
 
 namespace vendrel {
 namespace {

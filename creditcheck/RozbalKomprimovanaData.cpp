@@ -16,7 +16,7 @@
 #include "creditcheck/CreditCheck.h"
 #include "creditcheck/Inflate.h"
 #include "creditcheck/Nastaveni.h"
-#include "creditcheck/Utf8.h"
+#include "common/Utf8.h"
 #include "creditcheck/Xml.h"
 #include "creditcheck/XmlUtil2.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
+#include "common/Utf8.h"
 
 namespace vendrel {
 namespace {
@@ -26,46 +27,6 @@ int HexCislice(char c) {
   return -1;
 }
 
-// Valid UTF-8 passes unchanged; every byte that does not begin a valid sequence becomes U+FFFD.
-std::string PlatneUtf8(const std::string& aBajty) {
-  std::string out;
-  out.reserve(aBajty.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(aBajty.data());
-  const std::size_t n = aBajty.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    std::size_t delka = 0;
-    unsigned char min2 = 0x80, max2 = 0xBF;  // allowed range of the second byte
-    if (c < 0x80) {
-      delka = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      delka = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      delka = 3;
-      if (c == 0xE0) min2 = 0xA0;  // no overlong forms
-      if (c == 0xED) max2 = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      delka = 4;
-      if (c == 0xF0) min2 = 0x90;
-      if (c == 0xF4) max2 = 0x8F;  // nothing above U+10FFFF
-    }
-    bool platne = delka > 0 && i + delka <= n;
-    for (std::size_t k = 1; platne && k < delka; ++k) {
-      const unsigned char d = p[i + k];
-      platne = k == 1 ? (d >= min2 && d <= max2) : (d >= 0x80 && d <= 0xBF);
-    }
-    if (platne) {
-      out.append(aBajty, i, delka);
-      i += delka;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string DecodePassword(std::int32_t aSeed, std::string_view aText) {
@@ -83,7 +44,7 @@ std::string DecodePassword(std::int32_t aSeed, std::string_view aText) {
     }
     bajty += static_cast<char>((h << 4 | l) ^ klic.Dalsi());
   }
-  return PlatneUtf8(bajty);
+  return OpravUtf8(bajty);
 }
 
 std::string EncodePassword(std::int32_t aSeed, std::string_view aPassword) {

@@ -14,7 +14,7 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
-#include "creditcheck/Utf8.h"
+#include "common/Utf8.h"
 #include "service/PopisovacSouboru.h"
 #include "service/VendrelCreditCheckImpService.h"
 

@@ -1,4 +1,4 @@
-#include "creditcheck/Utf8.h"
+#include "common/Utf8.h"
 
 #include <cstddef>
 
@@ -48,6 +48,15 @@ std::string OpravUtf8(std::string_view aText) {
     }
   }
   return out;
+}
+
+bool JePlatneUtf8(std::string_view aText) {
+  for (std::size_t i = 0; i < aText.size();) {
+    const std::size_t n = DelkaPlatneSekvence(aText, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }
 
 }  // namespace vendrel

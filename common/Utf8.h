@@ -11,4 +11,7 @@ namespace vendrel {
 
 std::string OpravUtf8(std::string_view aText);
 
+// True when the text is valid UTF-8 as a whole.
+bool JePlatneUtf8(std::string_view aText);
+
 }  // namespace vendrel

@@ -1,4 +1,4 @@
-#include "creditcheck/Utf8.h"
+#include "common/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,18 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
       {"\xFF\xFE", "\uFFFD\uFFFD"},
   };
   for (const auto& p : pripady) EXPECT_EQ(OpravUtf8(p.vstup), p.ocekavano) << p.vstup;
+}
+
+}  // namespace
+}  // namespace vendrel
+
+namespace vendrel {
+namespace {
+
+TEST(Utf8, ValidityAgreesWithRepair) {
+  const char* texty[] = {"",         "abc",          "čřž",   "😀",
+                         "\xC0\xAF", "\xED\xA0\x80", "a\xE8", "\xF4\x90\x80\x80"};
+  for (const char* t : texty) EXPECT_EQ(JePlatneUtf8(t), OpravUtf8(t) == t) << t;
 }
 
 }  // namespace
