@@ -1,0 +1,121 @@
+// Soak: two service processes, one on an embedded database and one over TCP, each with a run
+// every minute that downloads and imports all four lists (minimum intervals 0), for at least
+// 16 runs. After each run the open descriptors and the resident memory of each process are
+// printed; the test fails only when the last runs all stand above every early run by more
+// than a generous margin, that is when a process grows run after run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <memory>
+
+#include "tests/reliability/BeziciSimulator.h"
+#include "tests/reliability/ObsahDatabaze.h"
+#include "tests/reliability/SluzbaVProcesu.h"
+
+namespace vendrel {
+namespace {
+
+constexpr std::size_t kBehu = 16;
+constexpr std::size_t kZahrati = 2;   // runs that fill caches and arenas first
+constexpr std::size_t kSrovnani = 3;  // runs compared at the start and at the end
+constexpr int kRezervaDeskriptoru = 2;
+constexpr std::int64_t kRezervaKB = 64 * 1024;
+
+struct tVzorek {
+  int Deskriptoru;
+  std::int64_t RssKB;
+};
+
+struct tSledovana {
+  const char* Nazev;
+  std::unique_ptr<test::tTestDatabase> Db;
+  std::unique_ptr<tSluzbaVProcesu> Sluzba;
+  std::vector<tVzorek> Vzorky;
+};
+
+// The number of runs that have ended: planning lines after the first one.
+std::size_t SkoncenychBehu(const std::vector<std::string>& aZaznamy) {
+  const std::size_t n = PocetZaznamu(aZaznamy, kNaplanovano);
+  return n > 0 ? n - 1 : 0;
+}
+
+// Fails when every one of the last runs stands above every run just after the warm-up by more
+// than aRezerva.
+template <class T>
+void OverRust(const std::vector<tVzorek>& aVzorky, T tVzorek::*aPole, T aRezerva,
+              const std::string& aPopis) {
+  ASSERT_GE(aVzorky.size(), kZahrati + 2 * kSrovnani);
+  T zacatek = aVzorky[kZahrati].*aPole;
+  for (std::size_t i = kZahrati; i < kZahrati + kSrovnani; ++i) {
+    zacatek = std::max(zacatek, aVzorky[i].*aPole);
+  }
+  T konec = aVzorky.back().*aPole;
+  for (std::size_t i = aVzorky.size() - kSrovnani; i < aVzorky.size(); ++i) {
+    konec = std::min(konec, aVzorky[i].*aPole);
+  }
+  EXPECT_LE(konec, zacatek + aRezerva) << aPopis << " grew from run to run";
+}
+
+TEST(SoakTest, DescriptorsAndResidentMemoryDoNotGrowFromRunToRun) {
+  tDocasnyAdresar adresar;
+  sim::tNastaveni nastaveni;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 200000;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Zanikle).Pocet = 20000;
+  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Aktivni).Pocet = 50000;
+  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Zanikle).Pocet = 5000;
+  tBeziciSimulator simulator(adresar.Cesta() / "sim", nastaveni);
+
+  std::array<tSledovana, 2> sledovane{
+      tSledovana{"embedded",
+                 std::make_unique<test::tTestDatabase>(test::tPripojeni::Embedded),
+                 std::make_unique<tSluzbaVProcesu>(),
+                 {}},
+      tSledovana{"tcp",
+                 std::make_unique<test::tTestDatabase>(test::tPripojeni::Tcp),
+                 std::make_unique<tSluzbaVProcesu>(),
+                 {}}};
+  for (tSledovana& s : sledovane) {
+    s.Sluzba->NastavKonfiguraci(SekceMain(CilDatabaze(*s.Db)) +
+                                "[Import]\r\nTime=00:00-23:59@00:01\r\nDataMinProdlevaMinut=0\r\n"
+                                "ZanikMinProdlevaMinut=0\r\n" +
+                                simulator.Konfigurace());
+    s.Sluzba->Spust();
+  }
+
+  // One minute per run, and a generous allowance for the first start and slow runs.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(kBehu + 5);
+  auto hotovo = [&] {
+    return std::all_of(sledovane.begin(), sledovane.end(),
+                       [](const tSledovana& s) { return s.Vzorky.size() >= kBehu; });
+  };
+  while (!hotovo() && std::chrono::steady_clock::now() < limit) {
+    for (tSledovana& s : sledovane) {
+      ASSERT_TRUE(s.Sluzba->Bezi()) << s.Nazev << ": " << s.Sluzba->Chyby();
+      if (s.Vzorky.size() >= kBehu) continue;
+      const std::vector<std::string> zaznamy = s.Sluzba->Protokol();
+      if (SkoncenychBehu(zaznamy) <= s.Vzorky.size()) continue;
+      const tVzorek v{s.Sluzba->Deskriptoru(), s.Sluzba->PametKB("VmRSS")};
+      s.Vzorky.push_back(v);
+      std::cout << s.Nazev << " run " << s.Vzorky.size() << ": " << v.Deskriptoru
+                << " open descriptors, VmRSS " << v.RssKB << " kB" << std::endl;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+  for (tSledovana& s : sledovane) {
+    SCOPED_TRACE(s.Nazev);
+    ASSERT_EQ(s.Vzorky.size(), kBehu) << "runs did not come once a minute";
+    EXPECT_EQ(s.Sluzba->Zastav(), 0) << s.Sluzba->Chyby();
+    // Every run downloaded and imported every list.
+    const std::vector<std::string> zaznamy = s.Sluzba->Protokol();
+    EXPECT_EQ(PocetZaznamu(zaznamy, kChybaJednotky), 0u);
+    EXPECT_GE(PocetZaznamu(zaznamy, kImportDokoncen), 4 * kBehu);
+    OverRust(s.Vzorky, &tVzorek::Deskriptoru, kRezervaDeskriptoru, "open descriptors");
+    OverRust(s.Vzorky, &tVzorek::RssKB, kRezervaKB, "resident memory");
+  }
+}
+
+}  // namespace
+}  // namespace vendrel
