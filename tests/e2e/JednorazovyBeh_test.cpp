@@ -153,7 +153,7 @@ TEST_F(RunSwitchTest, TheExecutableBesideItsConfigurationRunsOnce) {
   // The executable reads the Config.ini of its own directory.
   const std::string program = adresar_ / "vendrel-creditcheck-import";
   std::filesystem::copy_file(VENDREL_SLUZBA, program);
-  FILE* p = ::popen((program + " -run 2>&1").c_str(), "r");
+  FILE* p = ::popen((program + " -run").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string vystup;
   char blok[4096];
