@@ -87,12 +87,15 @@ void VypisJednotky(const std::vector<tRadek>& aRadky, std::int64_t aKonecMs, lon
     const std::int64_t procMs = aRadky[import + 1].Ms - aRadky[import].Ms;
     const std::int64_t konec = dalsi < aRadky.size() ? aRadky[dalsi].Ms : aKonecMs;
     const std::int64_t commitMs = konec - aRadky[import + 1].Ms;
+    const std::string& t = aRadky[i].Text;  // "CZ: Stahování ... (aktivní subjekty)..."
+    const std::size_t z = t.find('('), k = t.find(')');
+    const std::string jednotka = t.substr(0, 2) + " " + t.substr(z + 1, k - z - 1);
     std::printf(
-        "    %-55s %7ld rows: download+unpack+parse %5lld ms, staging %6lld ms (%7.0f "
+        "    %-20s %7ld rows: download+unpack+parse %5lld ms, staging %6lld ms (%7.0f "
         "rows/s), procedure %5lld ms, time+commit %5lld ms\n",
-        aRadky[i].Text.c_str(), radku, static_cast<long long>(stahMs),
-        static_cast<long long>(stagMs), stagMs > 0 ? radku * 1000.0 / stagMs : 0.0,
-        static_cast<long long>(procMs), static_cast<long long>(commitMs));
+        jednotka.c_str(), radku, static_cast<long long>(stahMs), static_cast<long long>(stagMs),
+        stagMs > 0 ? radku * 1000.0 / stagMs : 0.0, static_cast<long long>(procMs),
+        static_cast<long long>(commitMs));
     aRadku += radku;
     aStagingMs += stagMs;
   }
