@@ -4,7 +4,6 @@
 // time, committed with a commit retaining. A failed unit is rolled back on its own.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "common/Chyba.h"
@@ -18,47 +17,26 @@
 #include "db/IBSupp.h"
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
+#include "service/DavkovyZapis.h"
 #include "service/DruhDat.h"
 #include "service/OdberatCreditCheckThread.h"
 
 namespace vendrel {
 namespace {
 
-// Failures in a row after which the staging loop gives up on its unit.
-constexpr std::int32_t kMaxChybZaSebou = 10;
-
-struct tVysledekZapisu {
-  std::int32_t Zapsano = 0;
-  std::int32_t Chyb = 0;
-};
-
 // The staging loop: every item in list order, Kod = its position from 1. A row that fails
 // is counted and left out; the 11th failure in a row is thrown on. After every row, written
-// or not, a termination request throws the abort error. The statement is prepared by the
-// first row (so that a statement the server refuses fails like any row) and then only
-// executed with new values.
+// or not, a termination request throws the abort error.
 template <class TDruh, class TUkonceno>
 tVysledekZapisu ZapisDoDocasneTabulky(TIBSQL& aPrikaz, const typename TDruh::tSeznam& aSeznam,
                                       std::int16_t aKodZeme, const TUkonceno& aUkonceno) {
-  tVysledekZapisu v;
-  std::int32_t zaSebou = 0;
-  std::optional<typename TDruh::tSloty> sloty;
+  tZapisPoRadcich<TDruh> radky(aPrikaz, aKodZeme);
   std::int32_t kod = 0;
   for (const typename TDruh::tPolozka& polozka : aSeznam) {
-    ++kod;
-    try {
-      if (!sloty) sloty.emplace(aPrikaz);
-      sloty->Nastav(aKodZeme, kod, polozka);
-      aPrikaz.ExecQuery();
-      ++v.Zapsano;
-      zaSebou = 0;
-    } catch (...) {
-      ++v.Chyb;
-      if (++zaSebou > kMaxChybZaSebou) throw;
-    }
+    radky.Zapis(++kod, polozka);
     if (aUkonceno()) throw tChyba(kZpravaPrerusenoOperace);
   }
-  return v;
+  return radky.Vysledek;
 }
 
 // Due when never downloaded, or when the server time has reached the last download plus the
@@ -143,8 +121,11 @@ void tOdberatCreditCheckThread::ZpracujDruh(TIBTransaction& aTransakce, const st
         Protokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
       }
       Protokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, TDruh::kPopis}));
+      const auto ukonceno = [this] { return Terminated(); };
       const tVysledekZapisu zapis =
-          ZapisDoDocasneTabulky<TDruh>(prikaz, seznam, aKodZeme, [this] { return Terminated(); });
+          fStagingBatch > 1
+              ? ZapisPoDavkach<TDruh>(aTransakce, prikaz, seznam, aKodZeme, fStagingBatch, ukonceno)
+              : ZapisDoDocasneTabulky<TDruh>(prikaz, seznam, aKodZeme, ukonceno);
       Protokoluj(Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
                         {zapis.Zapsano, zapis.Chyb}));
     }

@@ -1,0 +1,238 @@
+// The staging loop of an import unit, row by row (the contract's path: one execute of the
+// prepared staging insert per item) and batched (Config.ini [Import] StagingBatch > 1: one
+// round trip per batch of rows).
+//
+// A batch is one prepared EXECUTE BLOCK with the rows' values as parameters. Its local function
+// runs the contract's staging insert itself (the same text; the block's variables carry the
+// markers' names) in a BEGIN ... WHEN ANY block, so a row that fails is undone alone and the
+// others stay. The block counts consecutive failures across batches (the count before the batch
+// is an input) and stops at the 11th, leaving the rest of the batch unexecuted; it returns how
+// many rows it processed, how many failed and the consecutive count. The client then executes
+// that 11th row through the single-row statement, so the unit ends with the row's own server
+// error exactly as row by row. Whatever the block cannot do (it fails to prepare, or fails as a
+// whole, e.g. a value that does not convert to the block's parameter type) is done row by row
+// for that batch, so every outcome is the row-by-row outcome: rows in order with Kod from 1,
+// the same rows written and counted, the same error ending the unit.
+//
+// Thread-safety: none; the thread of the run's transaction. Ownership: the functions use the
+// statement and transaction of their caller; a batch statement lives in the call.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Chyba.h"
+#include "db/IBSQL.h"
+#include "db/IBTransaction.h"
+#include "db/IBXSQLVAR.h"
+#include "db/Kontrakt.h"
+#include "service/DruhDat.h"
+
+namespace vendrel {
+
+// Failures in a row after which the staging loop gives up on its unit.
+inline constexpr std::int32_t kMaxChybZaSebou = 10;
+
+// The most rows of one batch: the block's text stays well inside the server's 64 KB limit for a
+// statement. A larger StagingBatch is used as this.
+inline constexpr std::int32_t kMaxStagingBatch = 256;
+
+struct tVysledekZapisu {
+  std::int32_t Zapsano = 0;
+  std::int32_t Chyb = 0;
+};
+
+// The row-by-row staging: one execute per row on the contract's statement, prepared by the
+// first row (so that a statement the server refuses fails like any row).
+template <class TDruh>
+class tZapisPoRadcich {
+ public:
+  tZapisPoRadcich(TIBSQL& aPrikaz, std::int16_t aKodZeme) : fPrikaz(aPrikaz), fKodZeme(aKodZeme) {}
+
+  // One row at position aKod. A failure is counted and dropped, the 11th in a row thrown on.
+  void Zapis(std::int32_t aKod, const typename TDruh::tPolozka& aPolozka) {
+    try {
+      if (!fSloty) fSloty = std::make_unique<typename TDruh::tSloty>(fPrikaz);
+      fSloty->Nastav(fKodZeme, aKod, aPolozka);
+      fPrikaz.ExecQuery();
+      ++Vysledek.Zapsano;
+      ZaSebou = 0;
+    } catch (...) {
+      ++Vysledek.Chyb;
+      if (++ZaSebou > kMaxChybZaSebou) throw;
+    }
+  }
+
+  tVysledekZapisu Vysledek;
+  std::int32_t ZaSebou = 0;  // failures in a row so far
+
+ private:
+  TIBSQL& fPrikaz;
+  std::int16_t fKodZeme;
+  std::unique_ptr<typename TDruh::tSloty> fSloty;
+};
+
+// The per-row fields of a batch: their declarations in the block (named as the staging
+// statement's markers) and how an item sets them.
+template <class TDruh>
+struct tPoleDavky;
+
+template <>
+struct tPoleDavky<tAktivniSubjekty> {
+  static std::vector<std::string> Deklarace(int aDelkaIco) {
+    return {"IdZaznamu BIGINT", "Ico VARCHAR(" + std::to_string(aDelkaIco) + ")",
+            "Semafor INTEGER"};
+  }
+  static void Nastav(TIBXSQLVAR* const* aSloty, const tCreditCheckDataPolozka& aPolozka) {
+    aSloty[0]->SetAsInt64(aPolozka.IdZaznamu);
+    aSloty[1]->SetAsString(aPolozka.Ico);
+    aSloty[2]->SetAsInteger(aPolozka.Semafor);
+  }
+};
+
+template <>
+struct tPoleDavky<tZanikleSubjekty> {
+  static std::vector<std::string> Deklarace(int aDelkaIco) {
+    return {"Ico VARCHAR(" + std::to_string(aDelkaIco) + ")"};
+  }
+  static void Nastav(TIBXSQLVAR* const* aSloty, const tCreditCheckZaniklaPolozka& aPolozka) {
+    aSloty[0]->SetAsString(aPolozka.Ico);
+  }
+};
+
+// The EXECUTE BLOCK of aRadku rows for a staging statement (markers :Zeme, :Kod, then the
+// fields aPole, each "Name TYPE"). Inputs, as "?" in this order: the country, the position
+// before the first row, the failures in a row before the batch, then per row its fields.
+// Outputs: rows processed, of them failed, failures in a row at the end.
+std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku);
+
+// The longest Ico of a list in bytes, at least 1: the declared length of the block's Ico.
+template <class TSeznam>
+int DelkaIco(const TSeznam& aSeznam) {
+  std::size_t d = 1;
+  for (const auto& p : aSeznam) d = std::max(d, p.Ico.size());
+  return static_cast<int>(std::min<std::size_t>(d, 32765));
+}
+
+// One prepared batch statement of a fixed number of rows.
+template <class TDruh>
+class tDavka {
+ public:
+  // Prepares the block. Throws the server's error when it refuses it.
+  tDavka(TIBTransaction& aTransakce, int aRadku, int aDelkaIco) : fRadku(aRadku) {
+    const std::vector<std::string> pole = tPoleDavky<TDruh>::Deklarace(aDelkaIco);
+    fPoli = static_cast<int>(pole.size());
+    fPrikaz.SetTransaction(&aTransakce);
+    fPrikaz.SetParamCheck(false);  // the block's own ":name" are variables, not markers
+    fPrikaz.SetSQL(TextDavky(TDruh::kStaging, pole, aRadku));
+    fPrikaz.Prepare();
+    for (int i = 0; i < fPrikaz.ParamCount(); ++i) fSloty.push_back(&fPrikaz.Params(i));
+  }
+
+  int Radku() const { return fRadku; }
+
+  struct tStav {
+    std::int32_t Provedeno;  // rows executed, the one with the 11th failure in a row included
+    std::int32_t Chyb;       // of them failed
+    std::int32_t ZaSebou;    // failures in a row after the last executed row
+  };
+
+  // Executes the rows aPolozky[0 .. Radku()) at positions aPred + 1, ...; throws when the
+  // block fails as a whole (then nothing of it stays).
+  template <class TSeznam>
+  tStav Proved(std::int16_t aKodZeme, std::int32_t aPred, std::int32_t aZaSebou,
+               const TSeznam& aSeznam) {
+    fSloty[0]->SetAsInteger(aKodZeme);
+    fSloty[1]->SetAsInteger(aPred);
+    fSloty[2]->SetAsInteger(aZaSebou);
+    for (int i = 0; i < fRadku; ++i) {
+      tPoleDavky<TDruh>::Nastav(&fSloty[static_cast<std::size_t>(3 + i * fPoli)],
+                                aSeznam[static_cast<std::size_t>(aPred + i)]);
+    }
+    fPrikaz.ExecQuery();  // its one row is fetched with the execution
+    const tStav stav{fPrikaz.Fields(0).AsInteger(), fPrikaz.Fields(1).AsInteger(),
+                     fPrikaz.Fields(2).AsInteger()};
+    fPrikaz.Close();
+    if (stav.Provedeno < 1) throw tChyba("EXECUTE BLOCK returned no row");
+    return stav;
+  }
+
+ private:
+  int fRadku;
+  int fPoli = 0;
+  TIBSQL fPrikaz;
+  std::vector<TIBXSQLVAR*> fSloty;
+};
+
+// The batched staging loop: aDavka rows per round trip (at most kMaxStagingBatch), with the
+// behaviour of the row-by-row loop (aPrikaz is the contract's staging statement, used for the
+// rows the block leaves to it). The termination check runs after every batch and after every
+// row done singly.
+template <class TDruh, class TUkonceno>
+tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
+                               const typename TDruh::tSeznam& aSeznam, std::int16_t aKodZeme,
+                               std::int32_t aDavka, const TUkonceno& aUkonceno) {
+  tZapisPoRadcich<TDruh> radky(aPrikaz, aKodZeme);
+  const auto pocet = static_cast<std::int32_t>(aSeznam.Count());
+  const std::int32_t davka = std::clamp(aDavka, 1, kMaxStagingBatch);
+  const int delkaIco = DelkaIco(aSeznam);
+  // A full batch and the last, shorter one; a block that does not prepare is not tried again.
+  std::unique_ptr<tDavka<TDruh>> plna, posledni;
+  bool plnaNejde = false, posledniNejde = false;
+
+  auto poRadcich = [&](std::int32_t aOd, std::int32_t aDo) {
+    for (std::int32_t i = aOd; i < aDo; ++i) {
+      radky.Zapis(i + 1, aSeznam[static_cast<std::size_t>(i)]);
+      if (aUkonceno()) throw tChyba(kZpravaPrerusenoOperace);
+    }
+  };
+
+  for (std::int32_t od = 0; od < pocet;) {
+    const std::int32_t n = std::min(davka, pocet - od);
+    std::unique_ptr<tDavka<TDruh>>& d = n == davka ? plna : posledni;
+    bool& nejde = n == davka ? plnaNejde : posledniNejde;
+    if (!d && !nejde && n > 1) {
+      try {
+        d = std::make_unique<tDavka<TDruh>>(aTransakce, n, delkaIco);
+      } catch (const tChyba&) {
+        nejde = true;
+      }
+    }
+    std::optional<typename tDavka<TDruh>::tStav> stav;
+    if (d) {
+      try {
+        stav = d->Proved(aKodZeme, od, radky.ZaSebou, aSeznam);
+      } catch (const tChyba&) {
+        // The block's statement savepoint has undone it; its rows go one by one.
+      }
+    }
+    if (!stav) {
+      poRadcich(od, od + n);
+      od += n;
+      continue;
+    }
+    if (stav->ZaSebou > kMaxChybZaSebou) {
+      // The block stopped at the 11th failure in a row: the rows before it as it reported, the
+      // row itself again through the statement (its error ends the unit; should it succeed
+      // now, the rest of the batch follows row by row).
+      radky.Vysledek.Zapsano += stav->Provedeno - stav->Chyb;
+      radky.Vysledek.Chyb += stav->Chyb - 1;
+      radky.ZaSebou = kMaxChybZaSebou;
+      poRadcich(od + stav->Provedeno - 1, od + n);
+    } else {
+      radky.Vysledek.Zapsano += stav->Provedeno - stav->Chyb;
+      radky.Vysledek.Chyb += stav->Chyb;
+      radky.ZaSebou = stav->ZaSebou;
+      if (aUkonceno()) throw tChyba(kZpravaPrerusenoOperace);
+    }
+    od += n;
+  }
+  return radky.Vysledek;
+}
+
+}  // namespace vendrel
