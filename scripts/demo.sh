@@ -90,8 +90,7 @@ SET LIST OFF;
 SELECT z.IsoZkratka AS Zeme,
        (SELECT COUNT(*) FROM CreditCheckData d WHERE d.Zeme = z.Kod) AS Aktivni,
        (SELECT COUNT(*) FROM CreditCheckZanik k WHERE k.Zeme = z.Kod) AS Zanikle,
-       CAST(i.StazeniDat AS TIMESTAMP) AS StazeniDat,
-       CAST(i.StazeniZaniklych AS TIMESTAMP) AS StazeniZaniklych
+       i.StazeniDat, i.StazeniZaniklych
   FROM Zeme z LEFT JOIN CreditCheckInfo i ON i.Zeme = z.Kod
  WHERE z.IsoZkratka IN ('CZ', 'SK')
  ORDER BY z.Kod;
