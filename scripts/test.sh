@@ -28,7 +28,10 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE="a
   -DVENDREL_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
+# use_tls=0: GCC 12's leak checker now and then crashes at exit while scanning the dynamic
+# thread-local blocks of the Firebird libraries loaded with dlopen ("Tracer caught signal 11");
+# leaving TLS out of the roots only adds reports of memory reached from TLS alone (lsan.supp).
+export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0:use_tls=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$JOBS" -LE soak
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
