@@ -52,7 +52,7 @@ void PouzijKlice(tNastaveni& aNastaveni, const tKlice& aKlice,
 bool JeKlicHodnoty(std::string_view aKlic);
 
 // Applies "COUNTRY:OPERATION:MODE[:PARAM]" as the command line writes it (the parameter may
-// itself contain colons). Throws tChyba on a bad specification.
+// itself contain colons). Throws tChyba on a malformed mode text.
 void PouzijRezim(tNastaveni& aNastaveni, std::string_view aSpecifikace);
 
 }  // namespace vendrel::sim
