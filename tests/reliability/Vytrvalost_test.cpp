@@ -21,7 +21,7 @@ constexpr std::size_t kBehu = 16;
 constexpr std::size_t kZahrati = 2;   // runs that fill caches and arenas first
 constexpr std::size_t kSrovnani = 3;  // runs compared at the start and at the end
 constexpr int kRezervaDeskriptoru = 2;
-constexpr std::int64_t kRezervaKB = 64 * 1024;
+constexpr std::int64_t kRezervaKB = 24 * 1024;
 
 struct tVzorek {
   int Deskriptoru;
