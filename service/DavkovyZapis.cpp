@@ -1,32 +1,60 @@
 #include "service/DavkovyZapis.h"
 
+#include <cctype>
+
 namespace vendrel {
 
-std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku) {
-  // Block parameters of row i are F<j>_<i>, field j; the function's parameters carry the names
-  // of the staging statement's markers, so its text runs unchanged.
-  std::string t = "EXECUTE BLOCK (ZE INTEGER=?,K0 INTEGER=?,Z0 INTEGER=?";
-  std::string volani;
-  for (int i = 0; i < aRadku; ++i) {
-    volani += "P=P+1;Z=F(Z,ZE,K0+P";
-    for (std::size_t j = 0; j < aPole.size(); ++j) {
-      std::string jmeno = "F";
-      jmeno.append(std::to_string(j)).append("_").append(std::to_string(i));
-      t.append(",").append(jmeno).append(aPole[j].substr(aPole[j].find(' '))).append("=?");
-      volani.append(",").append(jmeno);
+namespace {
+
+// aStaging with every marker of the fields aPole (":Name") followed by "#", where each row puts
+// its own suffix.
+std::string SablonaRadku(const char* aStaging, const std::vector<std::string>& aPole) {
+  std::string t = aStaging;
+  for (const std::string& p : aPole) {
+    std::string znacka = ":";
+    znacka.append(p, 0, p.find(' '));
+    for (std::size_t i = t.find(znacka); i != std::string::npos; i = t.find(znacka, i + 1)) {
+      const std::size_t za = i + znacka.size();
+      if (za < t.size() && (std::isalnum(static_cast<unsigned char>(t[za])) || t[za] == '_')) {
+        continue;
+      }
+      t.insert(t.begin() + static_cast<std::ptrdiff_t>(za), '#');
     }
-    volani.append(");IF(Z>0)THEN E=E+1;IF(Z>")
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku) {
+  // Row i's fields are the block parameters Name_i; Zeme and Kod are the block's own variables,
+  // so the staging text runs with only its item markers renamed.
+  const std::string sablona = SablonaRadku(aStaging, aPole);
+  std::string t = "EXECUTE BLOCK (Zeme INTEGER=?,K0 INTEGER=?,Z0 INTEGER=?";
+  std::string telo;
+  for (int i = 0; i < aRadku; ++i) {
+    std::string pripona = "_";
+    pripona.append(std::to_string(i));
+    for (const std::string& p : aPole) {
+      const std::size_t mezera = p.find(' ');
+      t.append(",").append(p, 0, mezera).append(pripona).append(p, mezera).append("=?");
+    }
+    telo.append("P=P+1;Kod=K0+P;BEGIN ");
+    for (char c : sablona) {
+      if (c == '#') {
+        telo.append(pripona);
+      } else {
+        telo.push_back(c);
+      }
+    }
+    telo.append(";Z=0;WHEN ANY DO BEGIN Z=Z+1;E=E+1;END END IF(Z>")
         .append(std::to_string(kMaxChybZaSebou))
         .append(")THEN BEGIN SUSPEND;EXIT;END\n");
   }
-  t += ")\nRETURNS (P INTEGER,E INTEGER,Z INTEGER) AS\nDECLARE FUNCTION F(Z INTEGER,Zeme INTEGER,"
-       "Kod INTEGER";
-  for (const std::string& p : aPole) t.append(",").append(p);
-  t += ") RETURNS INTEGER AS\nBEGIN\n";
-  t += aStaging;
-  t += ";\nRETURN 0;\nWHEN ANY DO RETURN Z+1;\nEND\nBEGIN\nP=0;E=0;Z=Z0;\n";
-  t += volani;
-  t += "SUSPEND;\nEND";
+  t.append(
+      ")\nRETURNS (P INTEGER,E INTEGER,Z INTEGER) AS\nDECLARE Kod INTEGER;\nBEGIN\n"
+      "P=0;E=0;Z=Z0;\n");
+  t.append(telo).append("SUSPEND;\nEND");
   return t;
 }
 

@@ -2,15 +2,15 @@
 // prepared staging insert per item) and batched (Config.ini [Import] StagingBatch > 1: one
 // round trip per batch of rows).
 //
-// A batch is one prepared EXECUTE BLOCK with the rows' values as parameters. Its local function
-// runs the contract's staging insert itself (the same text; the block's variables carry the
-// markers' names) in a BEGIN ... WHEN ANY block, so a row that fails is undone alone and the
-// others stay. The block counts consecutive failures across batches (the count before the batch
-// is an input) and stops at the 11th, leaving the rest of the batch unexecuted; it returns how
-// many rows it processed, how many failed and the consecutive count. The client then executes
-// that 11th row through the single-row statement, so the unit ends with the row's own server
-// error exactly as row by row. Whatever the block cannot do (it fails to prepare, or fails as a
-// whole, e.g. a value that does not convert to the block's parameter type) is done row by row
+// A batch is one prepared EXECUTE BLOCK with the rows' values as parameters. Per row it runs
+// the contract's staging insert (the same text, the item markers renamed per row; Zeme and Kod
+// are the block's variables) in its own BEGIN ... WHEN ANY block, so a row that fails is undone
+// alone and the others stay. The block counts consecutive failures across batches (the count before
+// the batch is an input) and stops at the 11th, leaving the rest of the batch unexecuted; it
+// returns how many rows it processed, how many failed and the consecutive count. The client then
+// executes that 11th row through the single-row statement, so the unit ends with the row's own
+// server error exactly as row by row. Whatever the block cannot do (it fails to prepare, or fails
+// as a whole, e.g. a value that does not convert to the block's parameter type) is done row by row
 // for that batch, so every outcome is the row-by-row outcome: rows in order with Kod from 1,
 // the same rows written and counted, the same error ending the unit.
 //
@@ -38,8 +38,9 @@ namespace vendrel {
 // Failures in a row after which the staging loop gives up on its unit.
 inline constexpr std::int32_t kMaxChybZaSebou = 10;
 
-// The most rows of one batch: the block's text stays well inside the server's 64 KB limit for a
-// statement. A larger StagingBatch is used as this.
+// The most rows of one batch; a larger StagingBatch is used as this. Beyond it the gain is
+// small and the block's text (about 75 KB at 256 active rows) only grows; a block the server
+// refuses would make every row go singly.
 inline constexpr std::int32_t kMaxStagingBatch = 256;
 
 struct tVysledekZapisu {
