@@ -121,14 +121,23 @@ const tPripad kPripady[] = {
     {"TerminationStopsEveryDueUnit", 16, "3", "", 0, true},
 };
 
+std::string NazevPripadu(
+    const ::testing::TestParamInfo<std::tuple<test::tPripojeni, tPripad>>& aInfo) {
+  return std::string(test::NazevPripojeni(std::get<0>(aInfo.param))) + "_" +
+         std::get<1>(aInfo.param).Nazev;
+}
+
+// Every case embedded; over TCP (where batching is meant to be used) the ones that cross batch
+// edges and the termination.
 INSTANTIATE_TEST_SUITE_P(, BatchedStagingTest,
-                         ::testing::Combine(::testing::Values(test::tPripojeni::Embedded,
-                                                              test::tPripojeni::Tcp),
+                         ::testing::Combine(::testing::Values(test::tPripojeni::Embedded),
                                             ::testing::ValuesIn(kPripady)),
-                         [](const auto& aInfo) {
-                           return std::string(test::NazevPripojeni(std::get<0>(aInfo.param))) +
-                                  "_" + std::get<1>(aInfo.param).Nazev;
-                         });
+                         NazevPripadu);
+INSTANTIATE_TEST_SUITE_P(Tcp, BatchedStagingTest,
+                         ::testing::Combine(::testing::Values(test::tPripojeni::Tcp),
+                                            ::testing::Values(kPripady[2], kPripady[3],
+                                                              kPripady[9])),
+                         NazevPripadu);
 
 // ---------------------------------------------------------------------------------------------
 // The batch loop on its own: one termination check per batch shows that every batch went to
