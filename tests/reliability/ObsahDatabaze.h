@@ -72,6 +72,15 @@ inline std::int64_t Cislo(const tCilDatabaze& aCil, const std::string& aSql) {
   return std::stoll(v.front().substr(0, v.front().find('|')));
 }
 
+// Rows inserted so far by every other attachment of the database, as the server's monitoring
+// tables count them, uncommitted ones included: how far another process's staging loop is.
+inline std::int64_t VlozenoJinymiSpojenimi(const tCilDatabaze& aCil) {
+  return Cislo(aCil,
+               "SELECT COALESCE(SUM(s.MON$RECORD_INSERTS), 0) FROM MON$ATTACHMENTS a "
+               "JOIN MON$RECORD_STATS s ON s.MON$STAT_ID = a.MON$STAT_ID "
+               "WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+}
+
 // The content of the tables an import run writes, each ordered by all its columns.
 using tSnimek = std::map<std::string, std::vector<std::string>>;
 

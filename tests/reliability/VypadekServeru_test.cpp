@@ -32,11 +32,7 @@ TEST(ServerStopTest, TheRunEndsWithTheServersMessageAndTheServiceRecoversWhenItI
   const std::string zapis = "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...";
   const std::size_t iZapis = sluzba.CekejNaZaznam(zapis);
   ASSERT_NE(iZapis, std::string::npos) << sluzba.Chyby();
-  const std::string vlozeno =
-      "SELECT COALESCE(SUM(s.MON$RECORD_INSERTS), 0) FROM MON$ATTACHMENTS a "
-      "JOIN MON$RECORD_STATS s ON s.MON$STAT_ID = a.MON$STAT_ID "
-      "WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION";
-  EXPECT_TRUE(CekejNa([&] { return Cislo(cil, vlozeno) >= 10000; }, 120));
+  EXPECT_TRUE(CekejNa([&] { return VlozenoJinymiSpojenimi(cil) >= 10000; }, 120));
   server.Zastav();
 
   // The run ends: its planning line, then the bare message of the failure.

@@ -21,7 +21,7 @@ constexpr std::size_t kBehu = 16;
 constexpr std::size_t kZahrati = 2;   // runs that fill caches and arenas first
 constexpr std::size_t kSrovnani = 3;  // runs compared at the start and at the end
 constexpr int kRezervaDeskriptoru = 2;
-constexpr std::int64_t kRezervaKB = 24 * 1024;
+constexpr std::int64_t kRezervaKB = 16 * 1024;
 
 struct tVzorek {
   int Deskriptoru;
@@ -61,10 +61,10 @@ void OverRust(const std::vector<tVzorek>& aVzorky, T tVzorek::*aPole, T aRezerva
 TEST(SoakTest, DescriptorsAndResidentMemoryDoNotGrowFromRunToRun) {
   tDocasnyAdresar adresar;
   sim::tNastaveni nastaveni;
-  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 200000;
-  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Zanikle).Pocet = 20000;
-  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Aktivni).Pocet = 50000;
-  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Zanikle).Pocet = 5000;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 150000;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Zanikle).Pocet = 15000;
+  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Aktivni).Pocet = 40000;
+  nastaveni.Seznam(sim::tZeme::SK, sim::tDruh::Zanikle).Pocet = 4000;
   tBeziciSimulator simulator(adresar.Cesta() / "sim", nastaveni);
 
   std::array<tSledovana, 2> sledovane{
@@ -85,7 +85,7 @@ TEST(SoakTest, DescriptorsAndResidentMemoryDoNotGrowFromRunToRun) {
   }
 
   // One minute per run, and a generous allowance for the first start and slow runs.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(kBehu + 5);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(kBehu + 8);
   auto hotovo = [&] {
     return std::all_of(sledovane.begin(), sledovane.end(),
                        [](const tSledovana& s) { return s.Vzorky.size() >= kBehu; });

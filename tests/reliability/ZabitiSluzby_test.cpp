@@ -35,11 +35,7 @@ TEST_P(KilledServiceTest, LeavesNothingOfTheUnitAndTheNextRunImportsTheListCompl
   if (tcp) {
     // Kill only when the server has taken a good part of the rows (the monitoring tables
     // count the inserts of the service's attachment).
-    const std::string vlozeno =
-        "SELECT COALESCE(SUM(s.MON$RECORD_INSERTS), 0) FROM MON$ATTACHMENTS a "
-        "JOIN MON$RECORD_STATS s ON s.MON$STAT_ID = a.MON$STAT_ID "
-        "WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION";
-    EXPECT_TRUE(CekejNa([&] { return Cislo(cil, vlozeno) >= 20000; }, 120));
+    EXPECT_TRUE(CekejNa([&] { return VlozenoJinymiSpojenimi(cil) >= 20000; }, 120));
   } else {
     // The embedded database is held by the service; its loop needs seconds for the list.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
