@@ -88,7 +88,7 @@ TEST_P(CreditCheckFailureTest, EndsEveryUnitWithAClearMessageAndChangesNothing) 
   } else {
     sim_->Ovladej({{"mode", p.Rezim}, {"param", p.Parametr}});
   }
-  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(2) + "\r\n" + creditCheck);
+  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(3) + "\r\n" + creditCheck);
   sluzba.Spust();
   const std::size_t zacatek = sluzba.CekejNaZaznam(kZahajeno);
   ASSERT_NE(zacatek, std::string::npos) << sluzba.Chyby();

@@ -23,7 +23,7 @@ TEST_P(ConcurrentRunTest, ARunByHandWaitsForTheServicesRunAndImportsNothingTwice
   nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet =
       GetParam() == test::tPripojeni::Tcp ? 100000 : 300000;
   tBeziciSimulator simulator(sluzba.Adresar() / "sim", nastaveni);
-  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(2) + "\r\n" +
+  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(3) + "\r\n" +
                            simulator.Konfigurace());
   sluzba.Spust();
 

@@ -26,7 +26,7 @@ TEST_P(KilledServiceTest, LeavesNothingOfTheUnitAndTheNextRunImportsTheListCompl
   sim::tNastaveni nastaveni;
   nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = polozek;
   tBeziciSimulator simulator(sluzba.Adresar() / "sim", nastaveni);
-  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(2) + "\r\n" +
+  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + CasZa(3) + "\r\n" +
                            simulator.Konfigurace());
   sluzba.Spust();
 

@@ -40,9 +40,9 @@ class tMalyTmpfs {
 
 class ProtocolWriteFailureTest : public ::testing::Test {
  protected:
-  // Starts the service with a run two seconds from now and its protocol at aLog.
+  // Starts the service with a run three seconds from now and its protocol at aLog.
   void Spust(const std::string& aLog) {
-    sluzba_.NastavKonfiguraci(SekceMain(CilDatabaze(db_)) + "[Import]\r\nTime=" + CasZa(2) +
+    sluzba_.NastavKonfiguraci(SekceMain(CilDatabaze(db_)) + "[Import]\r\nTime=" + CasZa(3) +
                                   "\r\n" + simulator_.Konfigurace(),
                               aLog);
     sluzba_.Spust();
