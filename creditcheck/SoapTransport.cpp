@@ -1,6 +1,7 @@
 #include "creditcheck/SoapTransport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,7 @@ struct tPrenos {
   std::string StatusText;
   bool Location = false;
   std::string Odpoved;
+  std::uint64_t MaxOdpovedB = UINT64_MAX;
   CURL* Handle = nullptr;
   std::exception_ptr Vyjimka;
 };
@@ -101,11 +103,19 @@ std::size_t CtiOdpoved(char* aData, std::size_t aVelikost, std::size_t aPocet, v
   auto* p = static_cast<tPrenos*>(aPrenos);
   const std::size_t n = aVelikost * aPocet;
   try {
+    // The unpacking bounds the list, but the body itself is held whole first: without a bound
+    // of its own a server could fill the memory before the unpacking is reached.
+    if (p->Odpoved.size() + n > p->MaxOdpovedB) {
+      throw tChyba(
+          Format("Error receiving data: the response is longer than %d bytes", {p->MaxOdpovedB}));
+    }
     if (p->Odpoved.empty()) {
       curl_off_t delka = -1;
       if (curl_easy_getinfo(p->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &delka) == CURLE_OK &&
           delka > 0) {
-        p->Odpoved.reserve(static_cast<std::size_t>(std::min(delka, kMaxRezervace)));
+        p->Odpoved.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>({static_cast<std::uint64_t>(delka),
+                                     static_cast<std::uint64_t>(kMaxRezervace), p->MaxOdpovedB})));
       }
     }
     p->Odpoved.append(aData, n);
@@ -118,6 +128,11 @@ std::size_t CtiOdpoved(char* aData, std::size_t aVelikost, std::size_t aPocet, v
 
 }  // namespace
 
+std::uint64_t MaxDelkaOdpovedi(const tCreditCheckNastaveni& aNastaveni) {
+  const std::uint64_t seznam = std::min<std::uint64_t>(aNastaveni.MaxRozbalenoB, UINT64_MAX / 4);
+  return 2 * seznam + (std::uint64_t{1} << 20);
+}
+
 std::string PosliSoapPozadavek(const std::string& aAdresa, const std::string& aSoapAction,
                                const std::string& aTelo, const tCreditCheckNastaveni& aNastaveni) {
   // Declared before the handle so that they outlive every use libcurl makes of them.
@@ -126,6 +141,7 @@ std::string PosliSoapPozadavek(const std::string& aAdresa, const std::string& aS
   tHttpKlient klient;
   prenos.Telo = &aTelo;
   prenos.Handle = klient.Handle();
+  prenos.MaxOdpovedB = MaxDelkaOdpovedi(aNastaveni);
 
   klient.Nastav(CURLOPT_ERRORBUFFER, duvod);
   klient.Nastav(CURLOPT_URL, aAdresa.c_str());

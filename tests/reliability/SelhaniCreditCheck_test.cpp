@@ -21,10 +21,16 @@ constexpr std::int64_t kBombaKB = std::int64_t{4} << 20;  // what the bomb infla
 
 struct tSelhani {
   const char* Nazev;
-  const char* Rezim;     // mode of the simulator for every list; nullptr: nothing listens
-  const char* Parametr;  // the mode's parameter, "" for its default
-  std::string Zprava;    // the unit's message starts with it
+  const char* Rezim;       // mode of the simulator for every list; nullptr: nothing listens
+  const char* Parametr;    // the mode's parameter, "" for its default
+  std::string Zprava;      // the unit's message starts with it
+  int MaxUnpackedMB = 64;  // far below the bomb
+  sim::tKlice Seznamy;     // list sizes other than the simulator's defaults
 };
+tSelhani Selhani(const char* aNazev, const char* aRezim, const char* aParametr, std::string aZprava,
+                 int aMaxUnpackedMB = 64, sim::tKlice aSeznamy = {}) {
+  return {aNazev, aRezim, aParametr, std::move(aZprava), aMaxUnpackedMB, std::move(aSeznamy)};
+}
 void PrintTo(const tSelhani& aPripad, std::ostream* aVystup) {
   *aVystup << aPripad.Nazev;
 }
@@ -79,8 +85,10 @@ TEST_P(CreditCheckFailureTest, EndsEveryUnitWithAClearMessageAndChangesNothing) 
   tOdmitajiciPort odmitajici;
 
   tSluzbaVProcesu sluzba;
-  // A short receive limit for the stall; a bound on the unpacked size far below the bomb.
-  const std::string dalsi = "TimeoutMs=1500\r\nMaxUnpackedMB=64\r\n";
+  // A short receive limit for the stall.
+  const std::string dalsi =
+      "TimeoutMs=1500\r\nMaxUnpackedMB=" + std::to_string(p.MaxUnpackedMB) + "\r\n";
+  if (!p.Seznamy.empty()) sim_->Ovladej(p.Seznamy);
   std::string creditCheck = sim_->Konfigurace(dalsi);
   if (p.Rezim == nullptr) {
     creditCheck =
@@ -98,6 +106,10 @@ TEST_P(CreditCheckFailureTest, EndsEveryUnitWithAClearMessageAndChangesNothing) 
   const std::int64_t spickaKB = sluzba.PametKB("VmHWM");
   EXPECT_EQ(sluzba.Zastav(), 0) << sluzba.Chyby();
   sim_->Ovladej({{"mode", "ok"}});
+  if (!p.Seznamy.empty()) {
+    sim_->Ovladej(
+        {{"cz-active", "1000"}, {"cz-defunct", "100"}, {"sk-active", "300"}, {"sk-defunct", "30"}});
+  }
 
   const std::vector<std::string> zaznamy = sluzba.Protokol();
   const std::vector<std::string> beh(zaznamy.begin() + static_cast<std::ptrdiff_t>(zacatek),
@@ -120,19 +132,27 @@ TEST_P(CreditCheckFailureTest, EndsEveryUnitWithAClearMessageAndChangesNothing) 
 INSTANTIATE_TEST_SUITE_P(
     , CreditCheckFailureTest,
     ::testing::Values(
-        tSelhani{"ConnectionRefused", nullptr, "", "Error connecting to server: "},
-        tSelhani{"StallInTheBody", "slow", "60", "Error receiving data: (28) Operation too slow."},
-        tSelhani{"BodyCutShort", "cut", "", "Error receiving data: (18) "},
-        tSelhani{"RedirectLoop", "redirect-loop", "", "Maximum number of redirections ("},
-        tSelhani{"SoapFault", "fault", "Služba je dočasně nedostupná",
-                 "Služba je dočasně nedostupná"},
-        tSelhani{"HtmlErrorPage", "html-500", "",
-                 "Received content of invalid Content-Type setting: text/html - SOAP expects "
-                 "\"text/xml\""},
-        tSelhani{"PayloadNotZlib", "corrupt", "", "data error"},
-        tSelhani{"PayloadCutShort", "truncated", "", "unexpected end of compressed data"},
-        tSelhani{"DecompressionBomb", "bomb", "4G",
-                 "uncompressed data exceed the limit of 67108864 bytes"}),
+        Selhani("ConnectionRefused", nullptr, "", "Error connecting to server: "),
+        Selhani("StallInTheBody", "slow", "60", "Error receiving data: (28) Operation too slow."),
+        Selhani("BodyCutShort", "cut", "", "Error receiving data: (18) "),
+        Selhani("RedirectLoop", "redirect-loop", "", "Maximum number of redirections ("),
+        Selhani("SoapFault", "fault", "Služba je dočasně nedostupná",
+                "Služba je dočasně nedostupná"),
+        Selhani("HtmlErrorPage", "html-500", "",
+                "Received content of invalid Content-Type setting: text/html - SOAP expects "
+                "\"text/xml\""),
+        Selhani("PayloadNotZlib", "corrupt", "", "data error"),
+        Selhani("PayloadCutShort", "truncated", "", "unexpected end of compressed data"),
+        Selhani("DecompressionBomb", "bomb", "4G",
+                "uncompressed data exceed the limit of 67108864 bytes"),
+        // Responses of 4.3 to 4.7 MB against the bound of 1 MiB lists, 3 MiB of response: the
+        // download stops at the bound instead of holding the whole body first.
+        Selhani("ResponseBeyondTheBound", "ok", "",
+                "Error receiving data: the response is longer than 3145728 bytes", 1,
+                {{"cz-active", "400000"},
+                 {"cz-defunct", "600000"},
+                 {"sk-active", "400000"},
+                 {"sk-defunct", "600000"}})),
     [](const auto& aInfo) { return std::string(aInfo.param.Nazev); });
 
 }  // namespace
