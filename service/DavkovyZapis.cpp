@@ -26,7 +26,8 @@ std::string SablonaRadku(const char* aStaging, const std::vector<std::string>& a
 
 }  // namespace
 
-std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku) {
+std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku,
+                      bool aHlidany) {
   // Row i's fields are the block parameters Name_i; Zeme and Kod are the block's own variables,
   // so the staging text runs with only its item markers renamed.
   const std::string sablona = SablonaRadku(aStaging, aPole);
@@ -47,13 +48,18 @@ std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPol
         telo.push_back(c);
       }
     }
-    telo.append(";Z=0;WHEN ANY DO BEGIN Z=Z+1;E=E+1;END END IF(Z>")
-        .append(std::to_string(kMaxChybZaSebou))
-        .append(")THEN BEGIN SUSPEND;EXIT;END\n");
+    if (aHlidany) {
+      telo.append(";Z=0;WHEN ANY DO BEGIN Z=Z+1;E=E+1;END END IF(Z>")
+          .append(std::to_string(kMaxChybZaSebou))
+          .append(")THEN BEGIN SUSPEND;EXIT;END\n");
+    } else {
+      telo.append(";END\n");
+    }
   }
   t.append(
       ")\nRETURNS (P INTEGER,E INTEGER,Z INTEGER) AS\nDECLARE Kod INTEGER;\nBEGIN\n"
       "P=0;E=0;Z=Z0;\n");
+  if (!aHlidany) telo.append("Z=0;\n");  // every row went in
   t.append(telo).append("SUSPEND;\nEND");
   return t;
 }

@@ -110,7 +110,11 @@ struct tPoleDavky<tZanikleSubjekty> {
 // fields aPole, each "Name TYPE"). Inputs, as "?" in this order: the country, the position
 // before the first row, the failures in a row before the batch, then per row its fields.
 // Outputs: rows processed, of them failed, failures in a row at the end.
-std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku);
+// Unguarded (aHlidany false), a failing row fails the whole block, and its statement savepoint
+// undoes it; the rows are then sent again in the guarded block. One savepoint per batch instead
+// of one per row is what makes the common case, a list without refused rows, fast.
+std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku,
+                      bool aHlidany);
 
 // The longest Ico of a list in bytes, at least 1: the declared length of the block's Ico.
 template <class TSeznam>
@@ -125,12 +129,12 @@ template <class TDruh>
 class tDavka {
  public:
   // Prepares the block. Throws the server's error when it refuses it.
-  tDavka(TIBTransaction& aTransakce, int aRadku, int aDelkaIco) : fRadku(aRadku) {
+  tDavka(TIBTransaction& aTransakce, int aRadku, int aDelkaIco, bool aHlidany) : fRadku(aRadku) {
     const std::vector<std::string> pole = tPoleDavky<TDruh>::Deklarace(aDelkaIco);
     fPoli = static_cast<int>(pole.size());
     fPrikaz.SetTransaction(&aTransakce);
     fPrikaz.SetParamCheck(false);  // the block's own ":name" are variables, not markers
-    fPrikaz.SetSQL(TextDavky(TDruh::kStaging, pole, aRadku));
+    fPrikaz.SetSQL(TextDavky(TDruh::kStaging, pole, aRadku, aHlidany));
     fPrikaz.Prepare();
     for (int i = 0; i < fPrikaz.ParamCount(); ++i) fSloty.push_back(&fPrikaz.Params(i));
   }
@@ -182,9 +186,12 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
   const auto pocet = static_cast<std::int32_t>(aSeznam.Count());
   const std::int32_t davka = std::clamp(aDavka, 1, kMaxStagingBatch);
   const int delkaIco = DelkaIco(aSeznam);
-  // A full batch and the last, shorter one; a block that does not prepare is not tried again.
-  std::unique_ptr<tDavka<TDruh>> plna, posledni;
-  bool plnaNejde = false, posledniNejde = false;
+  // Per size (a full batch, the last shorter one) an unguarded and a guarded block; a block that
+  // does not prepare is not tried again.
+  struct tBloky {
+    std::unique_ptr<tDavka<TDruh>> Bloky[2];
+    bool Nejde[2] = {false, false};
+  } plna, posledni;
 
   auto poRadcich = [&](std::int32_t aOd, std::int32_t aDo) {
     for (std::int32_t i = aOd; i < aDo; ++i) {
@@ -195,21 +202,23 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
 
   for (std::int32_t od = 0; od < pocet;) {
     const std::int32_t n = std::min(davka, pocet - od);
-    std::unique_ptr<tDavka<TDruh>>& d = n == davka ? plna : posledni;
-    bool& nejde = n == davka ? plnaNejde : posledniNejde;
-    if (!d && !nejde && n > 1) {
-      try {
-        d = std::make_unique<tDavka<TDruh>>(aTransakce, n, delkaIco);
-      } catch (const tChyba&) {
-        nejde = true;
-      }
-    }
+    tBloky& b = n == davka ? plna : posledni;
     std::optional<typename tDavka<TDruh>::tStav> stav;
-    if (d) {
+    for (int hlidany = 0; hlidany < 2 && !stav && n > 1; ++hlidany) {
+      std::unique_ptr<tDavka<TDruh>>& d = b.Bloky[hlidany];
+      if (!d && !b.Nejde[hlidany]) {
+        try {
+          d = std::make_unique<tDavka<TDruh>>(aTransakce, n, delkaIco, hlidany == 1);
+        } catch (const tChyba&) {
+          b.Nejde[hlidany] = true;
+        }
+      }
+      if (!d) continue;
       try {
         stav = d->Proved(aKodZeme, od, radky.ZaSebou, aSeznam);
       } catch (const tChyba&) {
-        // The block's statement savepoint has undone it; its rows go one by one.
+        // The block's statement savepoint has undone it; the guarded block, or else the rows
+        // one by one, follow.
       }
     }
     if (!stav) {
