@@ -22,7 +22,7 @@ TEST(ServerStopTest, TheRunEndsWithTheServersMessageAndTheServiceRecoversWhenItI
 
   tSluzbaVProcesu sluzba;
   sim::tNastaveni nastaveni;
-  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 150000;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 300000;
   tBeziciSimulator simulator(sluzba.Adresar() / "sim", nastaveni);
   // A run every three seconds for ten minutes: each run is planned after the previous one.
   sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + RadaCasu(2, 3, 200) + "\r\n" +
@@ -32,16 +32,20 @@ TEST(ServerStopTest, TheRunEndsWithTheServersMessageAndTheServiceRecoversWhenItI
   const std::string zapis = "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...";
   const std::size_t iZapis = sluzba.CekejNaZaznam(zapis);
   ASSERT_NE(iZapis, std::string::npos) << sluzba.Chyby();
-  EXPECT_TRUE(CekejNa([&] { return VlozenoJinymiSpojenimi(cil) >= 10000; }, 120));
+  // Stopped as soon as the server has taken the first rows of the loop.
+  std::int64_t vlozeno = 0;
+  EXPECT_TRUE(CekejNa([&] { return (vlozeno = VlozenoJinymiSpojenimi(cil)) >= 1000; }, 120));
   server.Zastav();
+  std::cout << "server stopped after " << vlozeno << " staging rows\n";
 
   // The run ends: its planning line, then the bare message of the failure.
   const std::size_t iPlan = sluzba.CekejNaZaznam(kNaplanovano, iZapis);
   ASSERT_NE(iPlan, std::string::npos) << sluzba.Chyby();
   ASSERT_TRUE(CekejNa([&] { return sluzba.Protokol().size() > iPlan + 1; }, 60));
   auto zaznamy = sluzba.Protokol();
+  ASSERT_EQ(NajdiZaznam(zaznamy, "- zápis dokončen.", iZapis), std::string::npos)
+      << "the staging loop ended before the server stopped; the list must be longer here";
   const std::string chyba = zaznamy[iPlan + 1];
-  EXPECT_EQ(NajdiZaznam(zaznamy, "- zápis dokončen.", iZapis), std::string::npos);
   EXPECT_NE(chyba.find("connection"), std::string::npos) << chyba;
   std::cout << "the run ended with: " << chyba << "\n";
   EXPECT_TRUE(sluzba.Bezi());
