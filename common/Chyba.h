@@ -16,4 +16,14 @@ class tChyba : public std::runtime_error {
 // The abort error thrown when termination is requested in the middle of a run.
 inline constexpr const char* kZpravaPrerusenoOperace = "Operace se nezdařila";
 
+// The abort error: a stop was requested (service stop, SIGTERM) while work was in progress.
+// A separate type so that the run can tell a stop from a failure of the work itself.
+class tPreruseni : public tChyba {
+ public:
+  tPreruseni() : tChyba(kZpravaPrerusenoOperace) {}
+};
+
+// Throws tPreruseni; the one place that raises the abort error.
+[[noreturn]] inline void Preruseni() { throw tPreruseni(); }
+
 }  // namespace vendrel
