@@ -503,7 +503,12 @@ TEST_F(CreditCheckAktualizaceSoapTest, EndlessBodyEndsAtTheBoundWithinItsMemory)
   const std::int64_t spickaKB = StatusKB("VmHWM:");
   std::cout << "VmHWM before " << predKB << " kB, after " << spickaKB << " kB, growth "
             << (spickaKB - predKB) / 1024 << " MiB for a bound of " << (mez >> 20) << " MiB\n";
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine keeps freed blocks resident: the figure says nothing there.
+  (void)spickaKB;
+#else
   EXPECT_LT(spickaKB - predKB, static_cast<std::int64_t>(mez / 1024 * 5 / 4));
+#endif
 }
 
 }  // namespace
