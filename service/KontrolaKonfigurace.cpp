@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "common/Format.h"
-#include "service/SeznamCasu.h"
 #include "service/InstalaceSluzby.h"
+#include "service/SeznamCasu.h"
 
 namespace vendrel {
 
