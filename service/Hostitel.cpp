@@ -153,6 +153,9 @@ std::string Napoveda() {
   t += "\nPřepínače lze psát s \"/\" i \"-\" a v libovolné velikosti písmen.\n";
   t += "Řízení běžící služby signály: SIGTERM a SIGINT ji ukončí, SIGUSR1 pozastaví,\n";
   t += "SIGUSR2 obnoví, SIGHUP zopakuje hlášení stavu.\n";
+  t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
+  t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
+  t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
   return t;
 }
 
