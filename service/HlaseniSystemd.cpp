@@ -33,7 +33,23 @@ std::string TextHlaseni(tStavSluzby aStav) {
 
 void tHlaseniSystemd::Hlas(tStavSluzby aStav) noexcept {
   try {
-    const int r = sd_notify(0, TextHlaseni(aStav).c_str());
+    Posli(TextHlaseni(aStav));
+  } catch (const std::exception& e) {
+    ZapisChybuDoZurnalu(e.what());
+  }
+}
+
+void tHlaseniSystemd::HlasText(const std::string& aText) noexcept {
+  try {
+    Posli("STATUS=" + aText);
+  } catch (const std::exception& e) {
+    ZapisChybuDoZurnalu(e.what());
+  }
+}
+
+void tHlaseniSystemd::Posli(const std::string& aZprava) noexcept {
+  try {
+    const int r = sd_notify(0, aZprava.c_str());
     if (r < 0) {
       ZapisChybuDoZurnalu(Format("Stav služby nelze ohlásit systemd: %s", {std::strerror(-r)}));
     }

@@ -16,6 +16,11 @@ std::string TextHlaseni(tStavSluzby aStav);
 class tHlaseniSystemd : public tHlaseniStavu {
  public:
   void Hlas(tStavSluzby aStav) noexcept override;
+  // Sends "STATUS=" followed by aText, e.g. why the service does not start.
+  void HlasText(const std::string& aText) noexcept;
+
+ private:
+  static void Posli(const std::string& aZprava) noexcept;
 };
 
 }  // namespace vendrel

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -11,9 +12,11 @@
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
+#include "monitor/ZaznamZurnalu.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
 #include "service/JednorazovyBeh.h"
+#include "service/KontrolaKonfigurace.h"
 #include "service/KontrolaSluzby.h"
 #include "service/OdberatCreditCheckThread.h"
 #include "service/PrijemSignalu.h"
@@ -40,8 +43,13 @@ int Zkontroluj(const tPrikazovaRadka&) {
   return ZkontrolujSluzbu(VychoziKonfiguracniSoubor(), std::cout);
 }
 
-int VypisStav(const tPrikazovaRadka&) {
-  return VypisStavStazeni(VychoziKonfiguracniSoubor(), std::cout, std::cerr);
+int VypisStav(const tPrikazovaRadka& aRadka) {
+  if (aRadka.Nagios) {
+    return KontrolaNagios(VychoziKonfiguracniSoubor(), {aRadka.VarovaniHodin, aRadka.KritickeHodin},
+                          std::cout);
+  }
+  return VypisStavStazeni(VychoziKonfiguracniSoubor(), std::cout, std::cerr,
+                          {aRadka.VarovaniHodin, aRadka.KritickeHodin});
 }
 
 int SpustJedenBeh(const tPrikazovaRadka&) {
@@ -73,12 +81,40 @@ constexpr tPrepinac kPrepinace[] = {
     {"CHECK", &Zkontroluj, false,
      "/CHECK                        ověří nastavení, databázi a spojení s CreditCheck"},
     {"STATUS", &VypisStav, false,
-     "/STATUS                       časy posledního stažení a kdy bude stažení na řadě"},
+     "/STATUS [/NAGIOS] [/WARN=h] [/CRIT=h]\n"
+     "                                časy posledního stažení a kdy bude stažení na řadě;\n"
+     "                                s /NAGIOS jeden řádek pro monitorování (OK/WARNING/\n"
+     "                                CRITICAL/UNKNOWN, kód 0 až 3); seznam je pozdě o stáří\n"
+     "                                posledního stažení minus jeho minimální prodlevu;\n"
+     "                                WARNING nad /WARN (24 h), CRITICAL nad /CRIT (72 h)\n"
+     "                                nebo když seznam dosud nebyl stažen"},
     {"RUN", &SpustJedenBeh, false,
      "/RUN                          jeden běh importu hned, v popředí, s výpisem protokolu"},
     {"SCRAMBLE", &Zamichej, true, "/SCRAMBLE PasswordNr [heslo]  hodnota Password pro Config.ini"},
     {"SILENT", nullptr, false, ""},
+    {"NAGIOS", nullptr, false, ""},
 };
+
+// "/WARN=24" and "/CRIT=72": a number of hours, at least 0. False when aArgument is neither;
+// throws tChyba for a value that is not a number.
+bool CtiHranici(std::string_view aArgument, tPrikazovaRadka& aRadka) {
+  for (const auto& [jmeno, cil] : {std::pair{std::string_view("WARN="), &aRadka.VarovaniHodin},
+                                   std::pair{std::string_view("CRIT="), &aRadka.KritickeHodin}}) {
+    if (aArgument.size() <= jmeno.size() ||
+        !JePrepinac(aArgument.substr(0, jmeno.size() + 1), jmeno)) {
+      continue;
+    }
+    const std::string hodnota(aArgument.substr(jmeno.size() + 1));
+    char* konec = nullptr;
+    const double h = std::strtod(hodnota.c_str(), &konec);
+    if (konec == hodnota.c_str() || *konec != '\0' || !(h >= 0) || h > 1e6) {
+      throw tChyba(Format("Neplatný počet hodin: %s", {std::string(aArgument)}));
+    }
+    *cil = h;
+    return true;
+  }
+  return false;
+}
 
 // Ignored so that a peer closing a connection mid-write gives an error, not a dead process.
 void IgnorujSigpipe() {
@@ -117,6 +153,9 @@ std::string Napoveda() {
   t += "\nPřepínače lze psát s \"/\" i \"-\" a v libovolné velikosti písmen.\n";
   t += "Řízení běžící služby signály: SIGTERM a SIGINT ji ukončí, SIGUSR1 pozastaví,\n";
   t += "SIGUSR2 obnoví, SIGHUP zopakuje hlášení stavu.\n";
+  t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
+  t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
+  t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
   return t;
 }
 
@@ -145,10 +184,24 @@ int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty) {
 }
 
 int BehSluzby() {
+  // Before READY=1: with a configuration that cannot work the unit must show as failed, not as
+  // an idle "running" service.
+  tHlaseniSystemd hlaseni;
+  const std::string konfigurace = VychoziKonfiguracniSoubor();
+  const tKontrolaKonfigurace kontrola = ZkontrolujKonfiguraci(konfigurace);
+  if (kontrola.Nepouzitelna) {
+    ZapisDoZurnalu(tPriorita::Chyba,
+                   Format("Konfiguraci %0:s nelze použít, služba se nespustí: %1:s",
+                          {konfigurace, *kontrola.Nepouzitelna}));
+    hlaseni.HlasText("Chybná konfigurace: " + *kontrola.Nepouzitelna);
+    return kStavChybnaKonfigurace;
+  }
+  for (const tNalezKonfigurace& n : kontrola.Varovani) {
+    ZapisDoZurnalu(tPriorita::Varovani, n.Co + ": " + n.Duvod);
+  }
   // Before any thread exists, so that every thread inherits the blocked signals.
   tPrijemSignalu signaly({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP});
   TVendrelCreditCheckImpService modul;
-  tHlaseniSystemd hlaseni;
   tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
   rizeni.Start();
   int stav = 0;
@@ -171,6 +224,12 @@ int SpustHostitele(int argc, char* argv[]) {
     tPrikazovaRadka radka;
     const tPrepinac* akce = nullptr;
     for (int i = 1; i < argc; ++i) {
+      try {
+        if (CtiHranici(argv[i], radka)) continue;
+      } catch (const tChyba& e) {
+        std::cerr << e.what() << "\n\n" << Napoveda();
+        return 2;
+      }
       const tPrepinac* p = nullptr;
       for (const auto& kandidat : kPrepinace) {
         if (JePrepinac(argv[i], kandidat.Jmeno)) p = &kandidat;
@@ -181,6 +240,7 @@ int SpustHostitele(int argc, char* argv[]) {
         return 2;
       }
       if (p->Jmeno == "SILENT") radka.Silent = true;
+      if (p->Jmeno == "NAGIOS") radka.Nagios = true;
       if (p->Obsluha && (!akce || p < akce)) akce = p;
       if (p->BereArgumenty) {
         if (akce == p) radka.Argumenty.assign(argv + i + 1, argv + argc);

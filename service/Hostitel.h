@@ -30,7 +30,15 @@ struct tPrikazovaRadka {
   bool Silent = false;
   // The arguments after a switch that takes arguments.
   std::vector<std::string> Argumenty;
+  // /STATUS: /NAGIOS, /WARN=hours, /CRIT=hours.
+  bool Nagios = false;
+  double VarovaniHodin = 24;
+  double KritickeHodin = 72;
 };
+
+// Exit status of the service when Config.ini exists but cannot be used (EX_CONFIG); the unit's
+// RestartPreventExitStatus keeps systemd from restarting it in a loop.
+inline constexpr int kStavChybnaKonfigurace = 78;
 
 // The usage text.
 std::string Napoveda();
@@ -39,8 +47,10 @@ std::string Napoveda();
 // on standard output, or an error on standard error; returns the exit status.
 int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty);
 
-// Service mode: returns 0 once the service has stopped and the worker has ended, 1 when the
-// service could not start or the control signals could not be received.
+// Service mode: reads and checks Config.ini first, before the service reports itself ready;
+// returns 0 once the service has stopped and the worker has ended, 1 when the service could not
+// start or the control signals could not be received, kStavChybnaKonfigurace when Config.ini
+// cannot be used (then READY=1 is never sent).
 int BehSluzby();
 
 }  // namespace vendrel

@@ -113,6 +113,8 @@ std::string TextJednotky(std::string_view aSpustitelnySoubor) {
   t += "NotifyAccess=main\n";
   t += "ExecStart=" + execStart + "\n";
   t += "Restart=on-failure\n";
+  // 78 (EX_CONFIG): Config.ini cannot be used; restarting would fail the same way.
+  t += "RestartPreventExitStatus=78\n";
   t += "RestartSec=30s\n";
   // A stop waits for the run in progress to wind down (each due list is still downloaded).
   t += "TimeoutStopSec=10min\n";

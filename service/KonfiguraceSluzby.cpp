@@ -40,6 +40,7 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   cc.DownloadTimeLimitS = limit > 0 ? limit : 1800;
   const std::int32_t maxMB = ini.ReadInteger("CreditCheck", "MaxUnpackedMB", 1024);
   cc.MaxRozbalenoB = static_cast<std::uint64_t>(maxMB > 0 ? maxMB : 1024) << 20;
+  k.MetricsFile = ini.ReadString("Monitor", "MetricsFile", "");
   return k;
 }
 

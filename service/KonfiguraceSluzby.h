@@ -26,6 +26,7 @@ struct tKonfiguraceSluzby {
   std::int32_t ZanikMinProdlevaMinut = 43200;
   std::int32_t StagingBatch = 1;  // at least 1
   tCreditCheckNastaveni CreditCheck;
+  std::string MetricsFile;  // [Monitor] MetricsFile: the metrics file; empty: none
 };
 
 // Reads aSoubor. Empty when no file exists there (a directory of that name counts as none).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
 #include "service/KonfiguraceSluzby.h"
+#include "service/KontrolaKonfigurace.h"
 #include "service/PopisovacSouboru.h"
 #include "service/SeznamCasu.h"
 
@@ -459,6 +461,15 @@ void KontrolujSpojeni(tVysledky& v, const char* aZeme, const std::string& aAdres
   }
 }
 
+// Where the unit and its drop-ins may lie: the unit directory of the installation (its seam
+// VENDREL_UNIT_DIR), the run-time and the package directories.
+std::vector<std::string> AdresareJednotek() {
+  const char* seam = std::getenv("VENDREL_UNIT_DIR");
+  if (seam && *seam) return {seam};
+  return {"/etc/systemd/system", "/run/systemd/system", "/usr/lib/systemd/system",
+          "/lib/systemd/system"};
+}
+
 }  // namespace
 
 int ZkontrolujSluzbu(const std::string& aKonfiguracniSoubor, std::ostream& aVystup) {
@@ -478,10 +489,23 @@ int ZkontrolujSluzbu(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
   const std::string popis = Format("Konfigurace %s", {aKonfiguracniSoubor});
   if (existuje) {
     v.Ok(popis);
+    for (const tNalezKonfigurace& n : VarovaniKonfigurace(aKonfiguracniSoubor, *k)) {
+      v.Chyba(n.Co, n.Duvod);
+    }
   } else {
     v.Chyba(popis, "soubor neexistuje; služba by běžela bez protokolu a bez databáze");
   }
   KontrolujProtokol(v, k->Log);
+  const std::vector<std::string> zapisovatelne = ZapisovatelneAdresare(AdresareJednotek());
+  for (const auto& [co, cesta] :
+       {std::pair{"Protokol", k->Log}, {"Soubor metrik", k->MetricsFile}}) {
+    if (!cesta.empty() && !JeZapisovatelna(cesta, zapisovatelne)) {
+      v.Chyba(Format("%0:s %1:s", {co, cesta}),
+              Format("pod ProtectSystem=strict do něj služba nezapíše: leží mimo %s a "
+                     "ReadWritePaths= jednotky",
+                     {kAdresarProtokolu}));
+    }
+  }
   KontrolujDatabazi(v, *k);
   const tCreditCheckNastaveni& cc = k->CreditCheck;
   KontrolujSpojeni(

@@ -99,6 +99,43 @@ std::int64_t MsZCasu(double aCas) {
   return std::llround(aCas * static_cast<double>(kMsZaDen));
 }
 
+// Calls aZpracuj for every entry of a schedule text (entries are separated by blanks).
+template <class F>
+void ProPolozky(std::string_view aVstup, F&& aZpracuj) {
+  std::string_view zbytek = OrizniRidici(aVstup);
+  while (!zbytek.empty()) {
+    std::string_view polozka = zbytek;
+    const std::size_t mezera = zbytek.find(' ');
+    if (mezera != std::string_view::npos) {
+      polozka = zbytek.substr(0, mezera);
+      zbytek = OrizniRidici(zbytek.substr(mezera + 1));
+    } else {
+      zbytek = {};
+    }
+    aZpracuj(polozka);
+  }
+}
+
+// Appends the times of one entry (a time or a series) to aCasy; false when it cannot be read.
+bool CtiPolozku(std::string_view aPolozka, std::vector<double>& aCasy) {
+  const std::size_t pomlcka = aPolozka.find('-');
+  const std::size_t zavinac = aPolozka.find('@');
+  if (pomlcka != std::string_view::npos && zavinac != std::string_view::npos && pomlcka < zavinac) {
+    const auto od = CtiCas(aPolozka.substr(0, pomlcka));
+    const auto po = CtiCas(aPolozka.substr(pomlcka + 1, zavinac - pomlcka - 1));
+    const auto krok = CtiCas(aPolozka.substr(zavinac + 1));
+    if (!od || !po || !krok) return false;
+    // Whole milliseconds, so an end on the step grid is reached exactly.
+    const std::int64_t k = std::max(*krok, kMsZaMinutu);
+    aCasy.push_back(CasZMs(*od));
+    for (std::int64_t t = *od + k; t <= *po; t += k) aCasy.push_back(CasZMs(t));
+    return true;
+  }
+  const auto cas = CtiCas(aPolozka);
+  if (cas) aCasy.push_back(CasZMs(*cas));
+  return cas.has_value();
+}
+
 }  // namespace
 
 void tSeznamCasu::Sort() {
@@ -113,34 +150,17 @@ void tSeznamCasu::PridejCas(double aCas) {
 }
 
 void tSeznamCasu::PridejZTextu(std::string_view aVstup) {
-  std::string_view zbytek = OrizniRidici(aVstup);
-  while (!zbytek.empty()) {
-    std::string_view polozka = zbytek;
-    const std::size_t mezera = zbytek.find(' ');
-    if (mezera != std::string_view::npos) {
-      polozka = zbytek.substr(0, mezera);
-      zbytek = OrizniRidici(zbytek.substr(mezera + 1));
-    } else {
-      zbytek = {};
-    }
-
-    const std::size_t pomlcka = polozka.find('-');
-    const std::size_t zavinac = polozka.find('@');
-    if (pomlcka != std::string_view::npos && zavinac != std::string_view::npos &&
-        pomlcka < zavinac) {
-      const auto od = CtiCas(polozka.substr(0, pomlcka));
-      const auto po = CtiCas(polozka.substr(pomlcka + 1, zavinac - pomlcka - 1));
-      const auto krok = CtiCas(polozka.substr(zavinac + 1));
-      if (!od || !po || !krok) continue;
-      // Whole milliseconds, so an end on the step grid is reached exactly.
-      const std::int64_t k = std::max(*krok, kMsZaMinutu);
-      fCasy.push_back(CasZMs(*od));
-      for (std::int64_t t = *od + k; t <= *po; t += k) fCasy.push_back(CasZMs(t));
-    } else if (const auto cas = CtiCas(polozka)) {
-      fCasy.push_back(CasZMs(*cas));
-    }
-  }
+  ProPolozky(aVstup, [this](std::string_view aPolozka) { CtiPolozku(aPolozka, fCasy); });
   Sort();
+}
+
+std::vector<std::string> NectitelnePolozky(std::string_view aVstup) {
+  std::vector<std::string> nectitelne;
+  std::vector<double> casy;
+  ProPolozky(aVstup, [&](std::string_view aPolozka) {
+    if (!CtiPolozku(aPolozka, casy)) nectitelne.emplace_back(aPolozka);
+  });
+  return nectitelne;
 }
 
 std::string tSeznamCasu::AsString() const {

@@ -50,4 +50,8 @@ class tSeznamCasu {
   std::vector<double> fCasy;
 };
 
+// The entries of a schedule text that PridejZTextu skips, in text order ("23.00" of
+// "23.00 8:00"): the start-up and /CHECK name them, since the schedule itself stays silent.
+std::vector<std::string> NectitelnePolozky(std::string_view aVstup);
+
 }  // namespace vendrel

@@ -8,50 +8,62 @@
 #include "db/IBSupp.h"
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
-#include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
 namespace {
 
 struct tDruh {
-  const char* Popis;
+  tDruhSeznamu Druh;
   const char* Sloupec;
   std::int32_t tKonfiguraceSluzby::*Prodleva;
 };
 
 const tDruh kDruhy[] = {
-    {"aktivní subjekty", kontrakt::kSloupecStazeniDat, &tKonfiguraceSluzby::DataMinProdlevaMinut},
-    {"zaniklé subjekty", kontrakt::kSloupecStazeniZaniklych,
+    {tDruhSeznamu::Aktivni, kontrakt::kSloupecStazeniDat,
+     &tKonfiguraceSluzby::DataMinProdlevaMinut},
+    {tDruhSeznamu::Zanikle, kontrakt::kSloupecStazeniZaniklych,
      &tKonfiguraceSluzby::ZanikMinProdlevaMinut},
 };
 
-void VypisZeme(TIBTransaction& t, const tKonfiguraceSluzby& k, const char* aZeme,
-               tDatumCas aCasServeru, std::ostream& aVystup) {
-  bool isNull = false;
-  const std::int32_t kod = IbSelectInteger(t, Format(kontrakt::kZemeKod, {aZeme}), isNull);
-  if (isNull || kod <= 0) {
-    aVystup << Format("%s: v tabulce Zeme není, import země se přeskakuje", {aZeme}) << '\n';
+// Reads Config.ini; on failure writes the reason for the operator and gives nothing.
+std::optional<tKonfiguraceSluzby> Konfigurace(const std::string& aSoubor, std::string& aChyba) {
+  try {
+    std::optional<tKonfiguraceSluzby> k = NactiKonfiguraciSluzby(aSoubor);
+    if (!k)
+      aChyba = Format("Konfigurační soubor %s neexistuje, databáze není nastavena", {aSoubor});
+    return k;
+  } catch (const std::exception& e) {
+    aChyba = Format("Konfiguraci %0:s nelze načíst: %1:s", {aSoubor, e.what()});
+    return std::nullopt;
+  }
+}
+
+void VypisZemi(const tStavSeznamu* aSeznamy, std::int32_t aKod, tDatumCas aCasServeru,
+               std::ostream& aVystup) {
+  const std::string& zeme = aSeznamy[0].Zeme;
+  if (aKod <= 0) {
+    aVystup << Format("%s: v tabulce Zeme není, import země se přeskakuje", {zeme}) << '\n';
     return;
   }
-  if (kod > 32767) {
-    aVystup << Format("%0:s: Kod %1:d není v rozsahu 1 až 32767", {aZeme, kod}) << '\n';
+  if (aKod > 32767) {
+    aVystup << Format("%0:s: Kod %1:d není v rozsahu 1 až 32767", {zeme, aKod}) << '\n';
     return;
   }
-  aVystup << Format("%0:s (Kod %1:d):", {aZeme, kod}) << '\n';
-  for (const auto& druh : kDruhy) {
-    const tDatumCas naposledy =
-        IbSelectDateTime(t, Format(kontrakt::kCasStazeni, {druh.Sloupec, kod}));
-    if (naposledy == 0) {
-      aVystup << Format("  %s: dosud nestaženo; na řadě při nejbližším zpracování", {druh.Popis})
+  aVystup << Format("%0:s (Kod %1:d):", {zeme, aKod}) << '\n';
+  for (int i = 0; i < 2; ++i) {
+    const tStavSeznamu& s = aSeznamy[i];
+    if (s.Posledni == 0) {
+      aVystup << Format("  %s: dosud nestaženo; na řadě při nejbližším zpracování",
+                        {PopisDruhu(s.Druh)})
               << '\n';
       continue;
     }
     // The due test of an import run: the server's clock against the last download plus the
     // minimum interval.
-    const tDatumCas naRade = naposledy + (k.*druh.Prodleva) / 1440.0;
+    const tDatumCas naRade = s.Posledni + s.ProdlevaMinut / 1440.0;
     aVystup << Format("  %0:s: naposledy staženo %1:s; na řadě od %2:s%3:s",
-                      {druh.Popis, FormatDatumCas(naposledy), FormatDatumCas(naRade),
+                      {PopisDruhu(s.Druh), FormatDatumCas(s.Posledni), FormatDatumCas(naRade),
                        aCasServeru >= naRade ? " (již nyní, při nejbližším zpracování)" : ""})
             << '\n';
   }
@@ -59,48 +71,83 @@ void VypisZeme(TIBTransaction& t, const tKonfiguraceSluzby& k, const char* aZeme
 
 }  // namespace
 
-int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
-                     std::ostream& aChyby) {
-  std::optional<tKonfiguraceSluzby> k;
-  try {
-    k = NactiKonfiguraciSluzby(aKonfiguracniSoubor);
-  } catch (const std::exception& e) {
-    aChyby << Format("Konfiguraci %0:s nelze načíst: %1:s", {aKonfiguracniSoubor, e.what()})
-           << '\n';
-    return 1;
+tStavDatabaze NactiStavDatabaze(const tKonfiguraceSluzby& aKonfigurace) {
+  TIBDatabase databaze;
+  IbConnect(&databaze, aKonfigurace.DatabaseServer, aKonfigurace.DatabaseName,
+            aKonfigurace.DatabaseUser, aKonfigurace.DatabasePassword, aKonfigurace.DatabaseRole);
+  std::unique_ptr<TIBTransaction> t = IbCreateTransaction(&databaze, true, false);
+  t->SetActive(true);
+  tStavDatabaze stav;
+  stav.CasServeru = IbServerTime(*t);
+  for (const char* zeme : {"CZ", "SK"}) {
+    bool isNull = false;
+    const std::int32_t kod = IbSelectInteger(*t, Format(kontrakt::kZemeKod, {zeme}), isNull);
+    // A Kod outside 1 to 32767 is skipped by a run exactly like a missing row.
+    const bool nalezena = !isNull && kod > 0 && kod <= 32767;
+    stav.KodyZemi[stav.Seznamy.size() / 2] = isNull ? 0 : kod;
+    for (const tDruh& d : kDruhy) {
+      tStavSeznamu s{zeme, d.Druh, nalezena, 0, aKonfigurace.*d.Prodleva};
+      if (nalezena)
+        s.Posledni = IbSelectDateTime(*t, Format(kontrakt::kCasStazeni, {d.Sloupec, kod}));
+      stav.Seznamy.push_back(s);
+    }
   }
-  if (!k) {
-    aChyby << Format("Konfigurační soubor %s neexistuje, databáze není nastavena",
-                     {aKonfiguracniSoubor})
-           << '\n';
-    return 1;
-  }
-  try {
-    TIBDatabase databaze;
-    IbConnect(&databaze, k->DatabaseServer, k->DatabaseName, k->DatabaseUser, k->DatabasePassword,
-              k->DatabaseRole);
-    std::unique_ptr<TIBTransaction> t = IbCreateTransaction(&databaze, true, false);
-    t->SetActive(true);
-    const tDatumCas casServeru = IbServerTime(*t);
-    tSeznamCasu casy;
-    casy.PridejZTextu(k->Time);
-    const tDatumCas dalsi = casy.NajdiNejblizsiDatumACas();
+  IbCommit(*t);
+  t.reset();
+  databaze.SetConnected(false);
+  return stav;
+}
 
-    aVystup << "Databáze: " << k->DatabaseServer + k->DatabaseName << '\n'
-            << "Čas serveru databáze: " << FormatDatumCas(casServeru) << '\n'
-            << "Nejbližší zpracování podle rozvrhu: "
-            << (dalsi > 0 ? FormatDatumCas(dalsi)
-                          : std::string("při každém průchodu (rozvrh je prázdný)"))
-            << '\n';
-    for (const char* zeme : {"CZ", "SK"}) VypisZeme(*t, *k, zeme, casServeru, aVystup);
-    IbCommit(*t);
-    t.reset();
-    databaze.SetConnected(false);
+int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
+                     std::ostream& aChyby, const tHraniceZpozdeni& aHranice) {
+  std::string chyba;
+  const std::optional<tKonfiguraceSluzby> k = Konfigurace(aKonfiguracniSoubor, chyba);
+  if (!k) {
+    aChyby << chyba << '\n';
+    return 1;
+  }
+  tStavDatabaze stav;
+  try {
+    stav = NactiStavDatabaze(*k);
   } catch (const std::exception& e) {
     aChyby << Format("Stav stahování nelze zjistit: %s", {e.what()}) << '\n';
     return 1;
   }
-  return aVystup.good() ? 0 : 1;
+  tSeznamCasu casy;
+  casy.PridejZTextu(k->Time);
+  const tDatumCas dalsi = casy.NajdiNejblizsiDatumACas();
+  aVystup << "Databáze: " << k->DatabaseServer + k->DatabaseName << '\n'
+          << "Čas serveru databáze: " << FormatDatumCas(stav.CasServeru) << '\n'
+          << "Nejbližší zpracování podle rozvrhu: "
+          << (dalsi > 0 ? FormatDatumCas(dalsi)
+                        : std::string("při každém průchodu (rozvrh je prázdný)"))
+          << '\n';
+  for (std::size_t i = 0; i < 2; ++i) {
+    VypisZemi(&stav.Seznamy[2 * i], stav.KodyZemi[i], stav.CasServeru, aVystup);
+  }
+  const tVysledekKontroly v = VyhodnotSeznamy(stav.Seznamy, stav.CasServeru, aHranice);
+  aVystup << "Monitorování: " << v.Radek.substr(0, v.Radek.find(" |")) << '\n';
+  if (!aVystup.good()) return 1;
+  return v.Stav == tStavKontroly::Ok ? 0 : 1;
+}
+
+int KontrolaNagios(const std::string& aKonfiguracniSoubor, const tHraniceZpozdeni& aHranice,
+                   std::ostream& aVystup) {
+  std::string chyba;
+  const std::optional<tKonfiguraceSluzby> k = Konfigurace(aKonfiguracniSoubor, chyba);
+  tVysledekKontroly v;
+  if (!k) {
+    v = NeznamyStav(chyba);
+  } else {
+    try {
+      const tStavDatabaze stav = NactiStavDatabaze(*k);
+      v = VyhodnotSeznamy(stav.Seznamy, stav.CasServeru, aHranice);
+    } catch (const std::exception& e) {
+      v = NeznamyStav(Format("Stav stahování nelze zjistit: %s", {e.what()}));
+    }
+  }
+  aVystup << v.Radek << '\n';
+  return static_cast<int>(v.Stav);
 }
 
 }  // namespace vendrel

@@ -1,18 +1,39 @@
 // The /STATUS switch: reads Config.ini exactly as the worker does and prints, per country and
 // list, when it was last downloaded (CreditCheckInfo) and from when it is due again with the
 // configured minimum intervals, judged by the database server's clock as an import run judges
-// it; also the next start by the configured schedule. Reads in a read-only transaction.
+// it; also the next start by the configured schedule. With /NAGIOS one line in the
+// monitoring-plugin format instead (monitor/Nagios.h). Reads in a read-only transaction.
 // Call it from one thread.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "monitor/Nagios.h"
+#include "monitor/VysledekBehu.h"
+#include "service/KonfiguraceSluzby.h"
 
 namespace vendrel {
 
+struct tStavDatabaze {
+  tDatumCas CasServeru = 0;
+  std::vector<tStavSeznamu> Seznamy;  // CZ active, CZ defunct, SK active, SK defunct
+  std::int32_t KodyZemi[2] = {0, 0};  // Zeme.Kod of CZ and SK as read, 0 for no row
+};
+
+// Reads the last download of every list with its configured interval, in a read-only
+// transaction of its own. Throws tChyba when the database cannot be read.
+tStavDatabaze NactiStavDatabaze(const tKonfiguraceSluzby& aKonfigurace);
+
 // Prints the state on aVystup; a configuration or database failure on aChyby. Returns the exit
-// status, 0 or 1.
+// status: 0, or 1 for a failure or when a list is late by more than aHranice's warning bound.
 int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
-                     std::ostream& aChyby);
+                     std::ostream& aChyby, const tHraniceZpozdeni& aHranice = {});
+
+// /STATUS /NAGIOS: prints the one line and returns its code, 0 to 3 (3 when Config.ini is
+// missing or unreadable, or the database cannot be read).
+int KontrolaNagios(const std::string& aKonfiguracniSoubor, const tHraniceZpozdeni& aHranice,
+                   std::ostream& aVystup);
 
 }  // namespace vendrel

@@ -1,5 +1,7 @@
 #include "service/VendrelCreditCheckImpService.h"
 
+#include "monitor/ZaznamZurnalu.h"
+
 namespace vendrel {
 
 TVendrelCreditCheckImpService::TVendrelCreditCheckImpService(tVytvorPracovnika aVytvorPracovnika)
@@ -31,11 +33,13 @@ void TVendrelCreditCheckImpService::ServiceShutdown() {
 
 void TVendrelCreditCheckImpService::ServicePause(bool& aPaused) {
   if (fOdbCreditCheck) fOdbCreditCheck->NastavPozastaveno(true);
+  ZapisDoZurnalu(tPriorita::Upozorneni, "Služba pozastavena: nový běh importu se nespustí");
   aPaused = true;
 }
 
 void TVendrelCreditCheckImpService::ServiceContinue(bool& aContinued) {
   if (fOdbCreditCheck) fOdbCreditCheck->NastavPozastaveno(false);
+  ZapisDoZurnalu(tPriorita::Upozorneni, "Služba obnovena");
   aContinued = true;
 }
 

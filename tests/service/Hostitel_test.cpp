@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,57 @@ TEST(Hostitel, HelpAndUnknownSwitches) {
   }
 }
 
+// A Config.ini that cannot be used ends the service before READY=1 with status 78 and the
+// reason in the journal; a usable one with a typo in Time or an empty schedule starts, and the
+// journal names what is wrong.
+TEST_F(SluzbaPodSystemd, ConfigurationIsCheckedBeforeReady) {
+  Konfigurace("[Main]\r\nPassword=4G\r\n");
+  Spust();
+  EXPECT_EQ(Konec(), kStavChybnaKonfigurace);
+  // The status shows the reason; READY=1 never comes.
+  const auto zpravy = notifikace_.Prijmi(1);
+  ASSERT_EQ(zpravy.size(), 1u);
+  EXPECT_EQ(zpravy[0].rfind("STATUS=Chybná konfigurace: ", 0), 0u) << zpravy[0];
+  const std::string chyby = PrectiSoubor(adresar_ / "stderr");
+  EXPECT_EQ(chyby.rfind("<3>Konfiguraci " + std::string(adresar_ / "Config.ini") +
+                            " nelze použít, služba se nespustí: ",
+                        0),
+            0u)
+      << chyby;
+  EXPECT_EQ(std::count(chyby.begin(), chyby.end(), '\n'), 1) << chyby;
+
+  for (const auto& [time, varovani] : {
+           std::pair{std::string("23.00"),
+                     std::string("<4>Rozvrh (Time): položku \"23.00\" nelze přečíst, přeskakuje "
+                                 "se\n<4>Rozvrh (Time): je prázdný: import se spouští při "
+                                 "každém průchodu, asi jednou za sekundu\n")},
+           std::pair{cas_ + " 7:6O", std::string("<4>Rozvrh (Time): položku \"7:6O\" nelze "
+                                                 "přečíst, přeskakuje se\n")},
+       }) {
+    // No database: a run every second fails to attach, which must not stop the service.
+    Konfigurace("[Import]\r\nTime=" + time +
+                "\r\n[Main]\r\nServer=\r\nDatabase=" + std::string(adresar_ / "none.fdb") + "\r\n");
+    Spust();
+    EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi})) << time;
+    Posli(SIGTERM);
+    EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kUkoncuje, kZastavena}));
+    EXPECT_EQ(Konec(), 0);
+    const std::string zurnal = PrectiSoubor(adresar_ / "stderr");
+    EXPECT_EQ(zurnal.substr(0, varovani.size()), varovani) << zurnal;
+  }
+
+  std::filesystem::remove(adresar_ / "Config.ini");
+  Spust();
+  EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kSpousti, kBezi}));
+  Posli(SIGTERM);
+  EXPECT_EQ(Konec(), 0);
+  EXPECT_EQ(
+      PrectiSoubor(adresar_ / "stderr")
+          .rfind("<4>Konfigurace " + std::string(adresar_ / "Config.ini") + ": soubor neexistuje; ",
+                 0),
+      0u);
+}
+
 TEST_F(SluzbaPodSystemd, StartPauseInterrogateContinueAndStopAreReported) {
   Konfigurace("[Import]\r\nTime=" + cas_ + "\r\n");
   Spust();
@@ -132,7 +184,8 @@ TEST_F(SluzbaPodSystemd, StartPauseInterrogateContinueAndStopAreReported) {
   Posli(SIGTERM);
   EXPECT_EQ(notifikace_.Prijmi(2), (tZpravy{kUkoncuje, kZastavena}));
   EXPECT_EQ(Konec(), 0);
-  EXPECT_EQ(PrectiSoubor(adresar_ / "stderr"), "");
+  EXPECT_EQ(PrectiSoubor(adresar_ / "stderr"),
+            "<5>Služba pozastavena: nový běh importu se nespustí\n<5>Služba obnovena\n");
 
   const auto r = Protokol();
   ASSERT_GE(r.size(), 5u);

@@ -89,7 +89,8 @@ TEST_F(Instalace, InstallWritesANotifyUnitAndEnablesIt) {
   const std::string u = Jednotka();
   for (const std::string& radek : std::vector<std::string>{
            "\nDescription=Vendrel - CreditCheck import service\n", "\nType=notify\n",
-           "\nExecStart=" + bin_ + "\n", "\nRestart=on-failure\n", "\nWantedBy=multi-user.target\n",
+           "\nExecStart=" + bin_ + "\n", "\nRestart=on-failure\n",
+           "\nRestartPreventExitStatus=78\n", "\nWantedBy=multi-user.target\n",
            "Zajišťuje pro aplikaci Vendrel import dat o odběratelích z databáze CreditCheck"}) {
     EXPECT_NE(u.find(radek), std::string::npos) << radek << "\n---\n" << u;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -60,6 +61,27 @@ class tSimulatorSady {
 
 tSimulatorSady* gSimulator = nullptr;
 
+// The unit the checks look at (VENDREL_UNIT_DIR), with ReadWritePaths=/tmp, so that the tests'
+// protocol files count as writable under the unit's protection.
+class tJednotkaSTmp {
+ public:
+  tJednotkaSTmp() {
+    std::ofstream(adresar_ / "VendrelCreditCheckImpService.service")
+        << "[Service]\nProtectSystem=strict\nReadWritePaths=/tmp\n";
+    ::setenv("VENDREL_UNIT_DIR", std::string(adresar_ / "").c_str(), 1);
+  }
+  ~tJednotkaSTmp() { ::unsetenv("VENDREL_UNIT_DIR"); }
+
+ private:
+  tDocasnyAdresar adresar_;
+};
+
+// Config.ini readable by its owner only, as it holds the database password.
+void JenProVlastnika(const std::string& aSoubor) {
+  std::filesystem::permissions(
+      aSoubor, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 class KontrolaSluzby : public ::testing::TestWithParam<tPripojeni> {
  protected:
   static void SetUpTestSuite() { gSimulator = new tSimulatorSady(); }
@@ -71,11 +93,13 @@ class KontrolaSluzby : public ::testing::TestWithParam<tPripojeni> {
   // Runs the check on a Config.ini of aText; the printed text, a newline in front.
   std::string Kontrola(const std::string& aText, int aOcekavanyStav) {
     std::ofstream(konfigurace_) << aText;
+    JenProVlastnika(konfigurace_);
     std::ostringstream vystup;
     EXPECT_EQ(ZkontrolujSluzbu(konfigurace_, vystup), aOcekavanyStav) << vystup.str();
     return "\n" + vystup.str();
   }
 
+  tJednotkaSTmp jednotka_;
   tDocasnyAdresar adresar_;
   const std::string konfigurace_ = adresar_ / "Config.ini";
 };
@@ -230,6 +254,7 @@ TEST(KontrolaSluzbyPrava, GrantsToTheUserItsRoleAndPublicCountColumnGrantsMustCo
 }
 
 TEST(KontrolaSluzbyBezDatabaze, ConfigurationConnectionAndEndpointFailuresAreReported) {
+  tJednotkaSTmp jednotka;
   tDocasnyAdresar adresar;
   const std::string konfigurace = adresar / "Config.ini";
   const auto kontrola = [&](int aStav) {
@@ -259,6 +284,7 @@ TEST(KontrolaSluzbyBezDatabaze, ConfigurationConnectionAndEndpointFailuresAreRep
                              << "\r\nLog=" << (adresar / "none/protokol.log")
                              << "\r\n[CreditCheck]\r\nUrlCZ=https://127.0.0.1:1/\r\nUrlSK="
                              << simulator.Adresa("sk") << "\r\nTimeoutMs=5000\r\n";
+  JenProVlastnika(konfigurace);
   v = kontrola(1);
   for (const std::string& zacatek :
        {"CHYBA  Protokol " + (adresar / "none/protokol.log") + ": soubor neexistuje a v adresáři " +
@@ -270,6 +296,37 @@ TEST(KontrolaSluzbyBezDatabaze, ConfigurationConnectionAndEndpointFailuresAreRep
     EXPECT_NE(v.find("\n" + zacatek), std::string::npos) << zacatek << "\n---" << v;
   }
   EXPECT_NE(v.find("certificate"), std::string::npos) << v;
+}
+
+// What the service would run with but an operator must fix: a Time entry it skips, an empty
+// schedule, a password file others can read, a protocol and a metrics file that the unit's
+// protection would keep the service from writing.
+TEST(KontrolaSluzbyBezDatabaze, ConfigurationTheServiceWouldRunBadlyWith) {
+  tDocasnyAdresar adresar, jednotky;
+  ::setenv("VENDREL_UNIT_DIR", std::string(jednotky / "").c_str(), 1);
+  const std::string konfigurace = adresar / "Config.ini";
+  std::ofstream(konfigurace) << "[Main]\r\nLog=" << (adresar / "protokol.log")
+                             << "\r\n[Import]\r\nTime=23.00\r\n[Monitor]\r\nMetricsFile="
+                                "/var/log/vendrel-creditcheck-import/m.prom\r\n";
+  std::filesystem::permissions(konfigurace, std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  std::ostringstream vystup;
+  EXPECT_EQ(ZkontrolujSluzbu(konfigurace, vystup), 1);
+  ::unsetenv("VENDREL_UNIT_DIR");
+  const std::string v = "\n" + vystup.str();
+  for (const std::string& radek : {
+           std::string("CHYBA  Rozvrh (Time): položku \"23.00\" nelze přečíst, přeskakuje se"),
+           std::string("CHYBA  Rozvrh (Time): je prázdný: import se spouští při každém průchodu, "
+                       "asi jednou za sekundu"),
+           "CHYBA  Konfigurace " + konfigurace +
+               ": mohou číst ostatní uživatelé, a obsahuje heslo databáze (chmod o-r)",
+           "CHYBA  Protokol " + (adresar / "protokol.log") +
+               ": pod ProtectSystem=strict do něj služba nezapíše: leží mimo "
+               "/var/log/vendrel-creditcheck-import a ReadWritePaths= jednotky",
+       }) {
+    EXPECT_TRUE(Obsahuje(v, radek)) << radek << "\n---" << v;
+  }
+  EXPECT_EQ(v.find("CHYBA  Soubor metrik"), std::string::npos) << v;
 }
 
 INSTANTIATE_TEST_SUITE_P(, KontrolaSluzby, ::testing::Values(tPripojeni::Embedded, tPripojeni::Tcp),

@@ -19,6 +19,24 @@ std::int64_t Ms(double aCas) {
   return std::llround(aCas * 86'400'000.0);
 }
 
+// The entries the schedule skips are named exactly as written, so an operator finds the typo.
+TEST(SeznamCasu, UnreadableEntriesAreListed) {
+  const struct {
+    const char* text;
+    std::vector<std::string> nectitelne;
+  } pripady[] = {
+      {"23:00 08:00-12:00@01:00 11:30PM", {}},
+      {"", {}},
+      {"23.00", {"23.00"}},
+      {" 8:00  24:00 abc 08:00-09:00 18:00-08:00@01:00 7.5 ",
+       {"24:00", "abc", "08:00-09:00", "7.5"}},
+      {"08:00\t09:00", {"08:00\t09:00"}},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(NectitelnePolozky(p.text), p.nectitelne) << p.text;
+  }
+}
+
 TEST(SeznamCasu, TextFormTable) {
   const struct {
     const char* text;

@@ -100,8 +100,12 @@ class SluzbaPodSystemd : public ::testing::Test {
     }
   }
 
+  // Config.ini readable by its owner only, as it holds the database password.
   void Konfigurace(const std::string& aDalsi) {
-    std::ofstream(adresar_ / "Config.ini") << "[Main]\r\nLog=" << log_ << "\r\n" << aDalsi;
+    const std::string soubor = adresar_ / "Config.ini";
+    std::ofstream(soubor) << "[Main]\r\nLog=" << log_ << "\r\n" << aDalsi;
+    std::filesystem::permissions(
+        soubor, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   void Spust(const std::string& aNotifySocket) {
