@@ -221,7 +221,7 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   if (aZdroj.starts_with(kBomUtf8)) aZdroj.remove_prefix(kBomUtf8.size());
   // An answer without a payload is no list, not even an empty one: importing it would delete
   // every subject of the kind. An empty list comes as a zlib stream of an empty text.
-  if (aZdroj.empty()) throw tChyba(kNepodariloSe);
+  if (OrizniRidici(aZdroj).empty()) throw tChyba(kNepodariloSe);
   OverTvarXml(aZdroj);
 
   XmlInicializuj();
