@@ -260,6 +260,7 @@ class tRozpocet {
 
   // The heap block of a string beyond the short-string buffer, with the allocator's overhead.
   void UberText(const std::string& aText) {
+    static const std::size_t kKratkyText = std::string().capacity();
     if (aText.capacity() > kKratkyText) Uber(aText.capacity() + 24);
   }
 
@@ -275,7 +276,6 @@ class tRozpocet {
   std::uint64_t Zbyva() const { return fZbyvaB; }
 
  private:
-  static constexpr std::size_t kKratkyText = std::string().capacity();
   std::uint64_t fLimitB;
   std::uint64_t fZbyvaB;
 };
