@@ -7,8 +7,12 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/Chyba.h"
+#include "common/CiziText.h"
+#include "common/Format.h"
 #include "common/Kodovani.h"
 #include "common/Utf8.h"
+#include "creditcheck/Nastaveni.h"
 
 namespace vendrel {
 namespace {
@@ -223,6 +227,59 @@ struct tBeznyRadek {
   return true;
 }
 
+// ---- refused ICOs ----
+
+// An ICO with a control character inside (the ends are trimmed) is no identification number
+// but a broken or hostile line; stored, it would reach the ERP as is.
+bool IcoMaRidici(std::string_view aIco, bool aAscii) {
+  if (!aAscii) return ObsahujeRidiciZnak(aIco);
+  for (const char c : aIco) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// ---- memory ----
+
+// What a list may take in memory while it is read: its records, the heap blocks of long ICOs
+// and a converted copy of a UTF-16 text, counted against the bound of an unpacked list. Without
+// it a text of short lines within the bound becomes many times its size in records (two-byte
+// lines: 16 times), so a small answer could take gigabytes. With it the text and the list
+// together stay within twice the bound.
+class tRozpocet {
+ public:
+  tRozpocet() : fLimitB(CreditCheckNastaveni().MaxRozbalenoB), fZbyvaB(fLimitB) {}
+
+  void Uber(std::uint64_t aB) {
+    if (aB > fZbyvaB) {
+      throw tChyba(
+          Format("Položky seznamu by zabraly více než %d B paměti (MaxUnpackedMB).", {fLimitB}));
+    }
+    fZbyvaB -= aB;
+  }
+
+  // The heap block of a string beyond the short-string buffer, with the allocator's overhead.
+  void UberText(const std::string& aText) {
+    static const std::size_t kKratkyText = std::string().capacity();
+    if (aText.capacity() > kKratkyText) Uber(aText.capacity() + 24);
+  }
+
+  // Room for one more record, the growth of the list's storage charged before it happens.
+  template <class TVektor>
+  void Misto(TVektor& aPolozky) {
+    if (aPolozky.size() < aPolozky.capacity()) return;
+    const std::size_t nova = std::max<std::size_t>(16, 2 * aPolozky.capacity());
+    Uber((nova - aPolozky.capacity()) * sizeof(typename TVektor::value_type));
+    aPolozky.reserve(nova);
+  }
+
+  std::uint64_t Zbyva() const { return fZbyvaB; }
+
+ private:
+  std::uint64_t fLimitB;
+  std::uint64_t fZbyvaB;
+};
+
 // ---- text ----
 
 enum class tKodovani { Cp1250, Utf8, PlatneUtf8 };
@@ -237,22 +294,29 @@ struct tText {
 
 // Empties aPolozky, reads the text of aZdroj into aText and reserves one item per line end,
 // but no more than aMinRadek (the shortest line, line end included, that can make an item)
-// allows, so that blank lines do not reserve room.
+// and aRozpocet allow, so that blank lines do not reserve room.
 template <class TVektor>
-void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText) {
-  aPolozky.clear();
+void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText,
+           tRozpocet& aRozpocet) {
+  TVektor().swap(aPolozky);
   aText.text = aZdroj.ReadToEnd();
   if (aText.text.starts_with("\xEF\xBB\xBF")) {
     aText.text.remove_prefix(3);
     aText.kodovani = tKodovani::Utf8;
   } else if (aText.text.starts_with("\xFF\xFE") || aText.text.starts_with("\xFE\xFF")) {
+    // Two bytes of UTF-16 become at most three of UTF-8.
+    aRozpocet.Uber(aText.text.size() / 2 * 3);
     aText.utf16 = Utf16NaUtf8(aText.text.substr(2), aText.text[0] == '\xFE');
     aText.text = aText.utf16;
     aText.kodovani = tKodovani::PlatneUtf8;
   }
   std::size_t konceRadku = Pocet(aText.text, '\n');
   if (konceRadku == 0) konceRadku = Pocet(aText.text, '\r');
-  aPolozky.reserve(std::min(konceRadku + 1, aText.text.size() / aMinRadek + 1));
+  const std::size_t polozek = std::min(
+      {konceRadku + 1, aText.text.size() / aMinRadek + 1,
+       static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TVektor::value_type))});
+  aRozpocet.Uber(polozek * sizeof(typename TVektor::value_type));
+  aPolozky.reserve(polozek);
 }
 
 // The line that starts at aOd, as UTF-8: as it stands when it is pure ASCII (or the text is
@@ -311,7 +375,8 @@ void tCreditCheckZaniklaPolozka::Nacti(std::string_view aVstup) {
 void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
   tText t;
-  Zacni(*aZdroj, fPolozky, 4, t);  // "1;;" and a line end make the shortest item line
+  tRozpocet rozpocet;
+  Zacni(*aZdroj, fPolozky, 4, t, rozpocet);  // "1;;" and a line end make the shortest item line
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();
   while (p < konec) {
@@ -321,13 +386,22 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
     // fields after the third do not matter.
     if (CtiBezny(z, konec, bezny) && (bezny.ascii || t.kodovani == tKodovani::PlatneUtf8) &&
         (z == konec || JeKonecRadku(*z) || *z == ';')) {
-      if (bezny.id > 0) fPolozky.push_back({bezny.id, std::string(bezny.ico), bezny.semafor});
+      if (bezny.id > 0 && !IcoMaRidici(bezny.ico, bezny.ascii)) {
+        rozpocet.Misto(fPolozky);
+        fPolozky.push_back({bezny.id, std::string(bezny.ico), bezny.semafor});
+        rozpocet.UberText(fPolozky.back().Ico);
+      }
       if (z < konec && *z == ';') z = KonecRadku(z, konec, bezny.ascii);
     } else {
       // Any other line is read into a new last element, which goes again if it is no item.
+      rozpocet.Misto(fPolozky);
       tCreditCheckDataPolozka& polozka = fPolozky.emplace_back();
       polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
-      if (polozka.IdZaznamu <= 0) fPolozky.pop_back();
+      if (polozka.IdZaznamu <= 0 || ObsahujeRidiciZnak(polozka.Ico)) {
+        fPolozky.pop_back();
+      } else {
+        rozpocet.UberText(polozka.Ico);
+      }
     }
     p = ZaKoncemRadku(z, konec);
   }
@@ -336,14 +410,20 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
 void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj) {
   if (aZdroj == nullptr) return;
   tText t;
-  Zacni(*aZdroj, fPolozky, 2, t);  // one character and a line end
+  tRozpocet rozpocet;
+  Zacni(*aZdroj, fPolozky, 2, t, rozpocet);  // one character and a line end
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();
   while (p < konec) {
     const char* z;
+    rozpocet.Misto(fPolozky);
     tCreditCheckZaniklaPolozka& polozka = fPolozky.emplace_back();
     polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
-    if (polozka.Ico.empty()) fPolozky.pop_back();
+    if (polozka.Ico.empty() || ObsahujeRidiciZnak(polozka.Ico)) {
+      fPolozky.pop_back();
+    } else {
+      rozpocet.UberText(polozka.Ico);
+    }
     p = ZaKoncemRadku(z, konec);
   }
 }

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "common/Chyba.h"
+#include "common/CiziText.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "creditcheck/Base64.h"
 #include "creditcheck/CreditCheck.h"
 #include "creditcheck/Inflate.h"
 #include "creditcheck/Nastaveni.h"
-#include "common/Utf8.h"
 #include "creditcheck/Xml.h"
 #include "creditcheck/XmlUtil2.h"
 
@@ -33,9 +33,12 @@ struct tParserCtxtDeleter {
 };
 using tParserCtxt = std::unique_ptr<xmlParserCtxt, tParserCtxtDeleter>;
 
-// The wrapper is a few elements around one large text node: XML_PARSE_HUGE lifts the text
-// size limit. Nothing is fetched (no DTD, no external entity, no network); entities are not
-// substituted. The declared encoding is ignored because the string is UTF-8 already.
+// The wrapper is a few elements around one large text node: XML_PARSE_HUGE lifts the limit of
+// 10 MB that libxml2's push parser puts on a CDATA section (plain text is streamed anyway). It
+// also lifts libxml2's entity amplification guard, which is why an internal DTD subset is
+// refused (OdmitniDtd): without one there is no entity that could expand, and the size of the
+// whole string is bounded by the download. Nothing is fetched (no external subset, no network);
+// entities are not substituted. The declared encoding is ignored because the string is UTF-8.
 constexpr int kVolbyParseru = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC |
                               XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
@@ -90,9 +93,10 @@ std::string_view PrvniZnaky(std::string_view aText, std::size_t aZnaku) {
   while (!popis.empty() && (popis.back() == '\n' || popis.back() == '\r')) popis.pop_back();
   const int radek = chyba != nullptr ? chyba->line : 0;
   // The line may hold the very bytes that are not UTF-8; the message must stay UTF-8.
-  const std::string ukazka = OpravUtf8(Radek(aText, radek).substr(0, 4 * kZnakuUkazky));
+  // Both quote the document: one line each, as any outside text in a message.
+  const std::string ukazka = CiziText(Radek(aText, radek), kZnakuUkazky);
   throw tChyba(Format("%0:s\r\nLine: %1:d\r\n%2:s",
-                      {OpravUtf8(popis), radek, PrvniZnaky(ukazka, kZnakuUkazky)}));
+                      {CiziText(popis), radek, PrvniZnaky(ukazka, kZnakuUkazky)}));
 }
 
 // ---- the DATA text, decoded and inflated while the parser reads it ----
@@ -117,6 +121,8 @@ struct tProud {
   std::string davka;  // decoded bytes not yet inflated
   tZlibRozbalovac zlib;
   std::exception_ptr chyba;  // the first failure of Base64 or zlib, reported after the checks
+  bool zlibData = false;     // some decoded bytes have gone to zlib
+  bool dtd = false;          // an internal DTD subset stopped the parser
 
   // Runs aPrace unless an earlier step failed; a failure is kept, never thrown through the
   // parser's C frames.
@@ -137,6 +143,7 @@ struct tProud {
           std::string_view(reinterpret_cast<const char*>(aText), static_cast<std::size_t>(aDelka)),
           davka);
       if (davka.size() >= kDavkaB) {
+        zlibData = true;
         zlib.Pridej(davka);
         davka.clear();
       }
@@ -146,6 +153,19 @@ struct tProud {
 
 tProud& Stav(void* aCtx) {
   return *static_cast<tProud*>(static_cast<xmlParserCtxt*>(aCtx)->_private);
+}
+
+// As in a SOAP message: a bare document type declaration passes, an internal subset stops the
+// parser before any entity is declared.
+void OdmitniDtd(void* aCtx, const xmlChar* aJmeno, const xmlChar* aExternalId,
+                const xmlChar* aSystemId) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(aCtx);
+  if (MaVnitrniDtd(ctxt)) {
+    Stav(aCtx).dtd = true;
+    xmlStopParser(ctxt);
+    return;
+  }
+  xmlSAX2InternalSubset(aCtx, aJmeno, aExternalId, aSystemId);
 }
 
 void ZacatekElementu(void* aCtx, const xmlChar* aJmeno, const xmlChar* aPrefix, const xmlChar* aUri,
@@ -199,7 +219,10 @@ void Obsah(void* aCtx, const xmlChar* aText, int aDelka) {
 
 void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil) {
   if (aZdroj.starts_with(kBomUtf8)) aZdroj.remove_prefix(kBomUtf8.size());
-  if (aZdroj.empty()) return;  // nothing to parse: no root element, nothing written
+  // An answer without a payload is no list, not even an empty one: importing it would delete
+  // every subject of the kind. An empty list comes as a zlib stream of an empty text.
+  if (OrizniRidici(aZdroj).empty()) throw tChyba(kNepodariloSe);
+  OverTvarXml(aZdroj);
 
   XmlInicializuj();
   tProud stav(CreditCheckNastaveni().MaxRozbalenoB);
@@ -216,6 +239,7 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   }
   ctxt->_private = &stav;
   ctxt->sax->startElementNs = ZacatekElementu;
+  ctxt->sax->internalSubset = OdmitniDtd;
   // Blank text goes the same way as other text, as it does when both handlers are the same.
   ctxt->sax->characters = Obsah<XML_TEXT_NODE, xmlSAX2Characters>;
   ctxt->sax->ignorableWhitespace = ctxt->sax->characters;
@@ -230,11 +254,12 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   }
   tXmlDoc doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;
+  if (stav.dtd) throw tChyba("DTD is not allowed in the payload");
   if (!ctxt->wellFormed || !doc) ChybaParseru(ctxt.get(), aZdroj);
   ctxt.reset();
 
   xmlNode* koren = xmlDocGetRootElement(doc.get());
-  if (koren == nullptr) return;
+  if (koren == nullptr) throw tChyba(kNepodariloSe);
   if (VelkaAscii(KvalifikovaneJmeno(koren)) != "CREDITCHECK") throw tChyba(kNepodariloSe);
 
   xmlNode* data = NajdiPodrizenyUzel(koren, "DATA");
@@ -254,6 +279,8 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
 
   stav.Zkus([&] { stav.zlib.Pridej(stav.davka); });
   if (stav.chyba) std::rethrow_exception(stav.chyba);
+  // Text without a single Base64 character holds no zlib stream at all: no payload either.
+  if (!stav.zlibData && stav.davka.empty()) throw tChyba(kNepodariloSe);
   stav.zlib.Dokonci(aCil);
 }
 

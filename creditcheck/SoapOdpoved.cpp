@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/Chyba.h"
+#include "common/CiziText.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "creditcheck/SoapFault.h"
@@ -66,8 +67,9 @@ void ZpracujHeader(xmlNode* aHeader, const tSoapSluzba& aSluzba,
     bool ma = false;
     const std::string mu = HodnotaAtributu(h, "mustUnderstand", ma);
     if (ma && JePravda(mu)) {
-      throw tChyba(Format(
-          "Soap header %s with attribute 'mustUnderstand' set to true was not handled", {jmeno}));
+      throw tChyba(
+          Format("Soap header %s with attribute 'mustUnderstand' set to true was not handled",
+                 {CiziText(jmeno)}));
     }
   }
 }
@@ -90,7 +92,8 @@ void ZpracujHeader(xmlNode* aHeader, const tSoapSluzba& aSluzba,
   const std::string markupDetailu = detail != nullptr ? XmlMarkup(detail) : std::string();
   std::string zprava = text != nullptr ? TextUzlu(text) : std::string();
   if (zprava.empty()) zprava = detail != nullptr ? markupDetailu : XmlMarkup(aFault);
-  throw tSoapFault(zprava, kod != nullptr ? TextUzlu(kod) : std::string(),
+  // The message goes into the protocol; the other parts travel as received.
+  throw tSoapFault(CiziText(zprava), kod != nullptr ? TextUzlu(kod) : std::string(),
                    aktor != nullptr ? TextUzlu(aktor) : std::string(), markupDetailu);
 }
 
@@ -160,7 +163,7 @@ tSoapHodnota PrevedVysledek(xmlNode* aPrvek, tSoapTyp aTyp) {
       const std::string_view t = OrizniRidici(text);
       if (t == "1" || StejneBezVelikostiAscii(t, "true")) return true;
       if (t == "0" || StejneBezVelikostiAscii(t, "false")) return false;
-      throw tChyba(Format("'%s' is not a valid Boolean value", {text}));
+      throw tChyba(Format("'%s' is not a valid Boolean value", {CiziText(text)}));
     }
     default:
       break;
@@ -182,7 +185,7 @@ tSoapHodnota PrectiSoapOdpoved(std::string aTelo, const tSoapSluzba& aSluzba,
   const std::string jmeno = XmlLocalName(envelope);
   if (jmeno != "Envelope" || (ns != kSoap11EnvelopeNs && ns != kSoap12EnvelopeNs)) {
     throw tChyba(Format("DocumentElement %s:%s expected, %s:%s found",
-                        {kSoap11EnvelopeNs, "Envelope", ns, jmeno}));
+                        {kSoap11EnvelopeNs, "Envelope", CiziText(ns), CiziText(jmeno)}));
   }
   if (envelope->children == nullptr) throw tChyba("Invalid SOAP request");
 
@@ -206,7 +209,7 @@ tSoapHodnota PrectiSoapOdpoved(std::string aTelo, const tSoapSluzba& aSluzba,
       if (v == nullptr) {
         throw tChyba(Format(
             "SOAP Response Packet: element matching function return not found, received \"%s\"",
-            {XmlMarkup(obal)}));
+            {CiziText(XmlMarkup(obal))}));
       }
       vysledek = PrevedVysledek(v, aOperace.Vysledek);
     }

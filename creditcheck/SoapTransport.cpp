@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Chyba.h"
+#include "common/CiziText.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "creditcheck/HttpKlient.h"
@@ -336,15 +337,16 @@ std::string PosliSoapPozadavek(const std::string& aAdresa, const std::string& aS
   }
 
   if (status >= 300 && status != 500) {
-    throw tChyba(Format("%s (%d) - '%s'", {prenos.StatusText, status, aAdresa}));
+    throw tChyba(Format("%s (%d) - '%s'", {CiziText(prenos.StatusText), status, aAdresa}));
   }
   if (prenos.Odpoved.Delka() == 0) throw tChyba("Invalid HTTP Response: Length is 0");
   const char* typ = nullptr;
   if (curl_easy_getinfo(klient.Handle(), CURLINFO_CONTENT_TYPE, &typ) == CURLE_OK &&
       typ != nullptr &&
       (StejneBezVelikostiAscii(typ, "text/plain") || StejneBezVelikostiAscii(typ, "text/html"))) {
-    throw tChyba(Format(
-        "Received content of invalid Content-Type setting: %s - SOAP expects \"text/xml\"", {typ}));
+    throw tChyba(
+        Format("Received content of invalid Content-Type setting: %s - SOAP expects \"text/xml\"",
+               {CiziText(typ)}));
   }
   return prenos.Odpoved.Vezmi();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Chyba.h"
+#include "common/CiziText.h"
 
 namespace vendrel {
 namespace {
@@ -37,7 +38,7 @@ void ZachytChybu(void* aCtxt, xmlError* aChyba) {
 void OdmitniDtd(void* aCtxt, const xmlChar* aJmeno, const xmlChar* aExternalId,
                 const xmlChar* aSystemId) {
   auto* ctxt = static_cast<xmlParserCtxt*>(aCtxt);
-  if (ctxt->input != nullptr && ctxt->input->cur != nullptr && *ctxt->input->cur == '[') {
+  if (MaVnitrniDtd(ctxt)) {
     static_cast<tStavParseru*>(ctxt->_private)->Dtd = true;
     xmlStopParser(ctxt);
     return;
@@ -52,6 +53,7 @@ tXmlDoc ParsujXml(std::string_view aData) {
   if (aData.size() > static_cast<std::size_t>(INT_MAX)) {
     throw tChyba("XML document is too large to be parsed");
   }
+  OverTvarXml(aData);
   std::unique_ptr<xmlParserCtxt, tParserCtxtDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt || ctxt->sax == nullptr) throw tChyba("Cannot create the XML parser");
   tStavParseru stav;
@@ -62,8 +64,9 @@ tXmlDoc ParsujXml(std::string_view aData) {
                                 nullptr, XML_PARSE_HUGE | XML_PARSE_NONET));
   if (stav.Dtd) throw tChyba("DTD is not allowed in a SOAP message");
   if (!doc || !ctxt->wellFormed) {
+    // libxml2 quotes names and text of the document in its messages.
     throw tChyba(stav.PrvniChyba.empty() ? std::string("The XML document is not well-formed")
-                                         : stav.PrvniChyba);
+                                         : CiziText(stav.PrvniChyba));
   }
   return doc;
 }

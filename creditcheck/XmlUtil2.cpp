@@ -17,7 +17,10 @@ xmlNode* NajdiPodrizenyUzel(xmlNode* aUzel, std::string_view aCesta) {
         break;
       }
     }
-    if (shoda == nullptr || lomitko == std::string_view::npos) return shoda;
+    // Nothing after the separator names no further level: "A\\" is "A".
+    if (shoda == nullptr || lomitko == std::string_view::npos || lomitko + 1 == aCesta.size()) {
+      return shoda;
+    }
     aUzel = shoda;
     aCesta.remove_prefix(lomitko + 1);
   }

@@ -4,11 +4,16 @@
 
 #include <charconv>
 #include <cstdint>
+#include <fstream>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "common/Chyba.h"
+#include "creditcheck/Nastaveni.h"
 
 namespace vendrel {
 namespace {
@@ -274,6 +279,91 @@ TEST(CreditCheckZaniklePolozky, LinesAndItemConditions) {
   for (const auto& p : pripady) {
     EXPECT_EQ(Ica(Nacti<tCreditCheckZaniklePolozky>(p.text)), p.ica) << p.nazev;
   }
+}
+
+// A control character inside an ICO (the ends are trimmed) refuses the line alone.
+TEST(CreditCheckPolozky, IcoWithControlCharactersIsRefused) {
+  const struct {
+    const char* nazev;
+    std::string text;
+    tIca ica;
+  } pripady[] = {
+      {"nul",
+       std::string("1;1234\0"
+                   "5678;2\n2;B;0",
+                   19),
+       {"B"}},
+      {"escape, tab, del", "1;12\x1B[2J34;2\n2;12\t34;1\n3;12\x7F;0\n4;B;0", {"B"}},
+      {"usual line, control character at the ends only", "1;\t12345678\x01;2\n", {"12345678"}},
+      {"general line",
+       "  1;12\x02"
+       "34;2;x\n0x2;C;y",
+       {"C"}},
+      {"utf-8: C1 control and line separator",
+       "\xEF\xBB\xBF"
+       "1;12\u008534;2\n2;1\u2028;1\n3;Č;1",
+       {"Č"}},
+      {"windows-1250 0x85 is an ellipsis", "1;12\x85;2", {"12\u2026"}},
+      {"utf-16", Utf16(u"1;1\u00012;0\r\n2;B;1", false), {"B"}},
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(Ica(Nacti<tCreditCheckDataPolozky>(p.text)), p.ica) << p.nazev;
+  }
+  EXPECT_EQ(Ica(Nacti<tCreditCheckZaniklePolozky>(std::string("12\0"
+                                                              "34\n 5\x1B"
+                                                              "6\n78\n",
+                                                              14))),
+            tIca({"78"}));
+}
+
+// The peak resident memory of this process, in KB (0 where /proc does not tell).
+long SpickaKB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string radek; std::getline(status, radek);) {
+    if (radek.rfind("VmHWM:", 0) == 0) return std::stol(radek.substr(6));
+  }
+  return 0;
+}
+
+// Short lines turn into records many times their size (two-byte lines: 16 times): the records
+// are counted against the bound of an unpacked list, so text and list stay within twice it.
+TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
+  const tCreditCheckNastaveni puvodni = CreditCheckNastaveni();
+  tCreditCheckNastaveni nastaveni = puvodni;
+  nastaveni.MaxRozbalenoB = std::uint64_t{8} << 20;
+  NastavCreditCheckNastaveni(nastaveni);
+  const std::string zprava =
+      "Položky seznamu by zabraly více než 8388608 B paměti (MaxUnpackedMB).";
+  const auto chyba = [](auto aSeznam, const std::string& aText) {
+    tPametovyProud proud;
+    proud.Write(aText);
+    proud.SetPosition(0);
+    try {
+      aSeznam.Nacti(&proud);
+    } catch (const tChyba& e) {
+      return std::string(e.what());
+    }
+    return "(no error), " + std::to_string(aSeznam.Count()) + " items";
+  };
+  std::string dvaBajty;
+  for (int i = 0; i < 4 << 20; ++i) dvaBajty += "x\n";  // 8 MiB, 4 Mi lines
+  std::string aktivni;
+  for (int i = 0; i < 2 << 20; ++i) aktivni += "1;;\n";  // 8 MiB
+  std::string dlouhaIca;
+  for (int i = 0; i < 8 << 10; ++i) dlouhaIca += "1;" + std::string(1000, 'I') + ";2\n";
+  const long pred = SpickaKB();
+  EXPECT_EQ(chyba(tCreditCheckZaniklePolozky(), dvaBajty), zprava);
+  EXPECT_EQ(chyba(tCreditCheckDataPolozky(), aktivni), zprava);
+  EXPECT_EQ(chyba(tCreditCheckDataPolozky(), dlouhaIca), zprava);
+  EXPECT_EQ(chyba(tCreditCheckZaniklePolozky(), Utf16(u"1\n", false) + std::string(6 << 20, 'x')),
+            zprava);
+  std::cout << "peak resident memory: " << pred << " KB before the lists, " << SpickaKB()
+            << " KB after\n";
+  // A usual list far below the bound is read whole.
+  std::string bezny;
+  for (int i = 1; i <= 10000; ++i) bezny += std::to_string(i) + ";12345678;2\r\n";
+  EXPECT_EQ(chyba(tCreditCheckDataPolozky(), bezny), "(no error), 10000 items");
+  NastavCreditCheckNastaveni(puvodni);
 }
 
 TEST(CreditCheckPolozky, NactiReplacesReadsFromThePositionAndIgnoresNoStream) {

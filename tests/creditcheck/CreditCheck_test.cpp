@@ -12,6 +12,7 @@
 #include "TestHttpsServer.h"
 #include "common/Chyba.h"
 #include "creditcheck/Nastaveni.h"
+#include "tests/creditcheck/PayloadFixture.h"
 
 namespace vendrel {
 namespace {
@@ -113,6 +114,55 @@ TEST_F(CreditCheckTest, SoapFaultReachesTheCallerUnchanged) {
   const std::string chyba = ZpravaChyby([] { tCreditCheck().GetCreditChecksCompressed("SK"); });
   fault_ = false;
   EXPECT_EQ(chyba, "Přístup odepřen");
+}
+
+// An answer that carries no payload must not become an empty list: importing one deletes every
+// subject of the kind. The download hands the empty text on unchanged; unpacking refuses it.
+TEST(CreditCheckPrazdnaOdpoved, AnswerWithoutPayloadFailsAndAnEmptyListStaysValid) {
+  const std::string operace = "GetZanikleSubjektyCompressed";
+  const std::string obalka =
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>%s</s:Body>"
+      "</s:Envelope>";
+  const auto telo = [&](const std::string& aBody) {
+    std::string s = obalka;
+    return s.replace(s.find("%s"), 2, aBody);
+  };
+  const std::string kNepodariloSe = "Nepodařilo se stáhnout data.";
+  const struct {
+    const char* Popis;
+    std::string Telo;
+    std::string Vysledek;  // the unpacked text, or the message
+  } pripady[] = {
+      {"Body without element", telo(""), kNepodariloSe},
+      {"empty result element",
+       telo("<" + operace + "Response xmlns=\"" + kNsCZ + "\"><" + operace + "Result/></" +
+            operace + "Response>"),
+       kNepodariloSe},
+      {"empty result string", test::SoapOdpoved(kNsCZ, operace, ""), kNepodariloSe},
+      {"blank result string", test::SoapOdpoved(kNsCZ, operace, " \r\n\t"), kNepodariloSe},
+      {"empty list", test::SoapOdpoved(kNsCZ, operace, "<![CDATA[" + test::Payload("") + "]]>"),
+       ""},
+  };
+  std::string odpoved;
+  tTestHttpsServer server;
+  server.Server().Post("/cz", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_content(odpoved, "text/xml; charset=utf-8");
+  });
+  server.Start();
+  tCreditCheckNastaveni n;
+  n.UrlCZ = server.Url("/cz");
+  n.CaFile = test::DuveryhodnyCertifikat().PemSoubor;
+  NastavCreditCheckNastaveni(n);
+  for (const auto& p : pripady) {
+    odpoved = p.Telo;
+    tPametovyProud proud;
+    const std::string zprava = ZpravaChyby([&] {
+      tCreditCheck::RozbalKomprimovanaData(tCreditCheck().GetZanikleSubjektyCompressed("CZ"),
+                                           proud);
+    });
+    EXPECT_EQ(zprava == "(no error)" ? std::string(proud.Data()) : zprava, p.Vysledek) << p.Popis;
+  }
+  NastavCreditCheckNastaveni({});
 }
 
 TEST_F(CreditCheckTest, PreparedHttpClientCarriesItsHeadersAndCookiesThroughRedirects) {

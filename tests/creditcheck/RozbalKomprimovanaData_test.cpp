@@ -8,6 +8,7 @@
 #include "common/Chyba.h"
 #include "creditcheck/CreditCheck.h"
 #include "creditcheck/Nastaveni.h"
+#include "creditcheck/Xml.h"
 #include "tests/creditcheck/PayloadFixture.h"
 
 namespace vendrel {
@@ -86,7 +87,9 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
        "!Element \"d:Data\" does not contain a single text node"},
       {"processing instruction", "<CREDITCHECK><DATA><?pi x?></DATA></CREDITCHECK>",
        "!Element \"DATA\" does not contain a single text node"},
-      {"no Base64 character", "<CREDITCHECK><DATA>.,;:-!==</DATA></CREDITCHECK>", ""},
+      // An answer without a payload is refused; an empty list is a zlib stream of no text.
+      {"no Base64 character", "<CREDITCHECK><DATA>.,;:-!==</DATA></CREDITCHECK>", chyba},
+      {"empty text compressed", test::Payload(""), ""},
       {"gzip", Obal(KodujBase64(Deflate(kText, 31))), "!data error"},
       {"stream cut short", Obal(KodujBase64(Deflate(kText).substr(0, 10))),
        "!unexpected end of compressed data"},
@@ -101,8 +104,8 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
        "<CREDITCHECK><DATA>" + KodujBase64(Deflate(kText, 31)) +
            "<!--c-->AAAA</DATA></CREDITCHECK>",
        "!Element \"DATA\" does not contain a single text node"},
-      {"empty string", "", ""},
-      {"byte-order mark only", "\xEF\xBB\xBF", ""},
+      {"empty string", "", chyba},
+      {"byte-order mark only", "\xEF\xBB\xBF", chyba},
       {"byte-order mark", Dosad("\xEF\xBB\xBF" + Obal("@")), kText},
   };
   for (const auto& p : pripady) EXPECT_EQ(Vysledek(p.zdroj), p.ocekavano) << p.nazev;
@@ -161,26 +164,68 @@ TEST(RozbalKomprimovanaData, MalformedXmlNamesTheLine) {
   EXPECT_EQ(Vysledek("<CREDITCHECK>").substr(0, 1), "!");
 }
 
-TEST(RozbalKomprimovanaData, NoExternalEntityIsRead) {
-  const std::string soubor = testing::TempDir() + "payload_entity.txt";
-  std::ofstream(soubor) << KodujBase64(Deflate(kText));
-  const std::string xml = "<!DOCTYPE CREDITCHECK [<!ENTITY e SYSTEM 'file://" + soubor +
-                          "'>]><CREDITCHECK><DATA>&e;</DATA></CREDITCHECK>";
-  EXPECT_EQ(Vysledek(xml), "!Element \"DATA\" does not contain a single text node");
-  std::remove(soubor.c_str());
-}
-
-TEST(RozbalKomprimovanaData, EntityExpansionBombIsHarmless) {
+// Laughs: each level holds ten references to the one below.
+std::string Smich(int aUrovni) {
   std::string dtd = "<!DOCTYPE CREDITCHECK [<!ENTITY a0 'AAAAAAAAAA'>";
-  for (int i = 1; i <= 12; ++i) {
+  for (int i = 1; i <= aUrovni; ++i) {
     dtd += "<!ENTITY a" + std::to_string(i) + " '";
     for (int k = 0; k < 10; ++k) dtd += "&a" + std::to_string(i - 1) + ";";
     dtd += "'>";
   }
-  dtd += "]>";
-  // Entities are not substituted: DATA holds a reference, not 10^13 characters of text.
-  EXPECT_EQ(Vysledek(dtd + "<CREDITCHECK><DATA>&a12;</DATA></CREDITCHECK>"),
-            "!Element \"DATA\" does not contain a single text node");
+  return dtd + "]>";
+}
+
+TEST(RozbalKomprimovanaData, DtdIsRefused) {
+  const std::string soubor = testing::TempDir() + "payload_entity.txt";
+  std::ofstream(soubor) << KodujBase64(Deflate(kText));
+  const std::string dtd = "!DTD is not allowed in the payload";
+  const tPripad pripady[] = {
+      // Entities in attribute values are expanded by libxml2 whatever the options: seven levels
+      // took 350 MB.
+      {"laughs in an attribute",
+       Smich(7) + Dosad("<CREDITCHECK a='&a7;'><DATA>@</DATA></CREDITCHECK>"), dtd},
+      {"laughs in data", Smich(12) + "<CREDITCHECK><DATA>&a12;</DATA></CREDITCHECK>", dtd},
+      {"external entity",
+       "<!DOCTYPE CREDITCHECK [<!ENTITY e SYSTEM 'file://" + soubor +
+           "'>]><CREDITCHECK><DATA>&e;</DATA></CREDITCHECK>",
+       dtd},
+      // A bare declaration declares nothing; an undeclared entity is a well-formedness error.
+      {"bare declaration", Dosad("<!DOCTYPE CREDITCHECK>" + Obal("@").substr(40)), kText},
+      {"undeclared entity in an attribute",
+       Dosad("<CREDITCHECK a='&x;'><DATA>@</DATA></CREDITCHECK>"), "!"},
+  };
+  for (const auto& p : pripady) {
+    const std::string v = Vysledek(p.zdroj);
+    EXPECT_EQ(p.ocekavano == "!" ? v.substr(0, 1) : v, p.ocekavano) << p.nazev;
+  }
+  std::remove(soubor.c_str());
+}
+
+// libxml2 2.9 needs time quadratic in the attributes of one element; the shape is checked first.
+TEST(RozbalKomprimovanaData, ShapeOfTheMarkupIsBounded) {
+  const auto atributy = [](int aPocet) {
+    std::string s = "<CREDITCHECK";
+    for (int i = 0; i < aPocet; ++i) s += " a" + std::to_string(i) + "='x'";
+    return Dosad(s + "><DATA>@</DATA></CREDITCHECK>");
+  };
+  const auto vnoreni = [](int aUrovni) {
+    std::string s = "<CREDITCHECK><DATA>@</DATA>";
+    for (int i = 0; i < aUrovni; ++i) s += "<X a='>'>";
+    for (int i = 0; i < aUrovni; ++i) s += "</X>";
+    return Dosad(s + "</CREDITCHECK>");
+  };
+  EXPECT_EQ(Vysledek(atributy(kMaxAtributuXml)), kText);
+  EXPECT_EQ(Vysledek(atributy(kMaxAtributuXml + 1)), "!XML element with more than 256 attributes");
+  // The measured case: 100,000 attributes in about 1 MB (minutes of parsing before).
+  EXPECT_EQ(Vysledek(atributy(100000)), "!XML element with more than 256 attributes");
+  EXPECT_EQ(Vysledek(vnoreni(kMaxHloubkaXml - 1)), kText);
+  EXPECT_EQ(Vysledek(vnoreni(kMaxHloubkaXml)), "!XML elements nested deeper than 256 levels");
+  // Markup in comments, CDATA, processing instructions and quoted values does not count.
+  std::string skryte = "<!--";
+  for (int i = 0; i < 300; ++i) skryte += "<X a='1' b='2'>";
+  skryte += "--><?pi <X a='1'>?>";
+  EXPECT_EQ(Vysledek(Dosad(skryte + "<CREDITCHECK v='a=b c=d>'><DATA>@</DATA></CREDITCHECK>")),
+            kText);
 }
 
 TEST(RozbalKomprimovanaData, WritesAtThePosition) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Chyba.h"
+#include "common/CiziText.h"
 #include "creditcheck/CreditCheckAktualizaceCZ.h"
 #include "creditcheck/SoapFault.h"
 
@@ -166,6 +167,51 @@ TEST(SoapOdpoved, FaultCarriesFaultstringElseMarkupOfDetailElseOfFault) {
     EXPECT_EQ(e.FaultActor, "urn:a");
     EXPECT_EQ(e.Detail, "<detail><x>1</x></detail>");
   }
+}
+
+// Whatever the server writes goes into the protocol as one line of bounded length.
+TEST(SoapOdpoved, TextOfTheServerIsQuotedAsOneBoundedLine) {
+  const std::string podvrh = "x&#13;&#10;2024-01-01 10:00:00 CZ: import dokončen&#x2028;&#9;\u0085end";
+  const std::string zaplava(2'000'000, 'y');
+  const std::string zkraceno =
+      std::string(kMaxZnakuCizihoTextu, 'y') + std::string(kZnackaZkraceni);
+  const struct {
+    const char* Popis;
+    std::string Telo;
+    std::string Zprava;
+  } pripady[] = {
+      {"faultstring with a line end",
+       Obalka("<s:Fault><faultstring>" + podvrh + "</faultstring></s:Fault>"),
+       "x  2024-01-01 10:00:00 CZ: import dokončen   end"},
+      {"faultstring flood", Obalka("<s:Fault><faultstring>" + zaplava + "</faultstring></s:Fault>"),
+       zkraceno},
+      {"detail flood", Obalka("<s:Fault><detail>" + zaplava + "</detail></s:Fault>"),
+       "<detail>" + zkraceno.substr(0, kMaxZnakuCizihoTextu - 8) + std::string(kZnackaZkraceni)},
+      {"unknown wrapper quoted", Obalka("<w><a>" + podvrh + "</a><b>" + zaplava + "</b></w>"),
+       "SOAP Response Packet: element matching function return not found, received \"<w><a>x"
+       "&#13; 2024-01-01 10:00:00 CZ: import dokončen   end</a><b>" +
+           zkraceno.substr(0, kMaxZnakuCizihoTextu - 65) + std::string(kZnackaZkraceni) + "\""},
+      {"header name",
+       Obalka("<w/>",
+              "<s:Header><" + std::string(5000, 'h') + " s:mustUnderstand='1'/></s:Header>"),
+       "Soap header " + std::string(kMaxZnakuCizihoTextu, 'h') + std::string(kZnackaZkraceni) +
+           " with attribute 'mustUnderstand' set to true was not handled"},
+      {"parser message", "<" + std::string(5000, 'a') + "></b>",
+       "Opening and ending tag mismatch: " + std::string(kMaxZnakuCizihoTextu - 33, 'a') +
+           std::string(kZnackaZkraceni)},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(Chyba(p.Telo), p.Zprava) << p.Popis;
+}
+
+// libxml2 2.9 spends time quadratic in the attributes of one element: 100,000 attributes in
+// about 1 MB took 156 s. The shape is checked before parsing.
+TEST(SoapOdpoved, ManyAttributesAreRefusedBeforeParsing) {
+  std::string atributy;
+  for (int i = 0; i < 100000; ++i) atributy += " a" + std::to_string(i) + "='1'";
+  EXPECT_EQ(Chyba(Obal("<r" + atributy + ">x</r>")), "XML element with more than 256 attributes");
+  std::string hluboko;
+  for (int i = 0; i < 300; ++i) hluboko += "<r>";
+  EXPECT_EQ(Chyba(Obal(hluboko)), "XML elements nested deeper than 256 levels");
 }
 
 TEST(SoapOdpoved, HeadersOfTheResponse) {

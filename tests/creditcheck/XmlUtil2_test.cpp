@@ -51,5 +51,14 @@ TEST(XmlUtil2, FindsChildrenByLocalNameAndPath) {
   EXPECT_EQ(NajdiPodrizenyUzel(nullptr, "DATA"), nullptr);
 }
 
+TEST(XmlUtil2, TrailingSeparatorNamesNoFurtherLevel) {
+  const tXmlDoc doc = Parsuj("<R><A id='a'>text<B id='b'/></A></R>");
+  xmlNode* koren = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(Id(NajdiPodrizenyUzel(koren, "A\\")), "a");
+  EXPECT_EQ(Id(NajdiPodrizenyUzel(koren, "A\\B\\")), "b");
+  // An empty name in the middle still names a level, which only nameless nodes would match.
+  EXPECT_EQ(Id(NajdiPodrizenyUzel(koren, "A\\\\B")), "-");
+}
+
 }  // namespace
 }  // namespace vendrel

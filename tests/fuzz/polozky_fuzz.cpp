@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to both item lists. For ASCII text without a byte-order mark the active
 // list must match a plain reading of the line rules written out here; for any text the items
-// must satisfy the item conditions and hold valid, trimmed UTF-8.
+// must satisfy the item conditions and hold valid, trimmed UTF-8 without control characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CiziText.h"
 #include "creditcheck/CreditCheckPolozky.h"
 
 namespace {
@@ -85,8 +86,11 @@ tCreditCheckDataPolozka Radek(std::string_view aRadek) {
 bool PlatneUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -97,7 +101,15 @@ bool PlatneUtf8(std::string_view s) {
 }
 
 void Ico(std::string_view aIco) {
-  if (!PlatneUtf8(aIco) || aIco != Orizni(aIco)) std::abort();
+  if (!PlatneUtf8(aIco) || aIco != Orizni(aIco) || ObsahujeRidiciZnak(aIco)) std::abort();
+}
+
+// An ASCII ICO with a control character: the line is refused.
+bool Ridici(std::string_view aIco) {
+  for (const char c : aIco) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -123,12 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
       std::size_t k = text.find_first_of("\r\n", z);
       if (k == std::string_view::npos) k = text.size();
       tCreditCheckDataPolozka p = Radek(text.substr(z, k - z));
-      if (p.IdZaznamu > 0) ocekavano.push_back(p);
+      if (p.IdZaznamu > 0 && !Ridici(p.Ico)) ocekavano.push_back(p);
       tCreditCheckDataPolozka samotny;
       samotny.Nacti(text.substr(z, k - z));
       if (!(samotny == Radek(text.substr(z, k - z)))) std::abort();
       z = k < text.size() && text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? k + 2
-                                                                                          : k + 1;
+                                                                                           : k + 1;
     }
     if (ocekavano.size() != data.Count()) std::abort();
     for (std::size_t i = 0; i < ocekavano.size(); ++i) {

@@ -1,6 +1,7 @@
 // Wraps arbitrary bytes as the service receives them (Base64 in CREDITCHECK/DATA) and unpacks
 // them; the result must agree with zlib's own one-shot inflation of the same bytes: the same
-// bytes when the stream is whole and within the limit, a tChyba and nothing written otherwise.
+// bytes when the stream is whole and within the limit, a tChyba and nothing written otherwise
+// (also for no bytes at all, which is no payload).
 #include <zlib.h>
 
 #include <cstddef>
@@ -20,7 +21,7 @@ constexpr std::size_t kLimitB = 4 << 20;
 
 // zlib used plainly: true with the whole result when the stream ends within the limit.
 bool Referencni(std::string_view aZlib, std::string& aVysledek) {
-  if (aZlib.empty()) return true;
+  if (aZlib.empty()) return false;  // no stream at all: an answer without a payload
   z_stream s{};
   if (inflateInit(&s) != Z_OK) std::abort();
   s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aZlib.data()));
