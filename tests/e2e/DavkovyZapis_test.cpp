@@ -8,7 +8,7 @@
 
 #include "common/Format.h"
 #include "db/IBError.h"
-#include "service/DavkovyZapis.h"
+#include "import/DavkovyZapis.h"
 #include "tests/e2e/ImportTestu.h"
 
 namespace vendrel {

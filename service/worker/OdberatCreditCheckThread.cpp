@@ -15,7 +15,7 @@
 #include "log/Protokol.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/ZamekBehu.h"
-#include "service/Zurnal.h"
+#include "log/Zurnal.h"
 
 namespace vendrel {
 

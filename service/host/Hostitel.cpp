@@ -20,7 +20,7 @@
 #include "service/RidiciVlakno.h"
 #include "service/StavStazeni.h"
 #include "service/VendrelCreditCheckImpService.h"
-#include "service/Zurnal.h"
+#include "log/Zurnal.h"
 
 namespace vendrel {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "common/Utf8.h"
-#include "service/PopisovacSouboru.h"
+#include "common/PopisovacSouboru.h"
 #include "service/VendrelCreditCheckImpService.h"
 
 extern char** environ;

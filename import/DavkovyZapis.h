@@ -31,7 +31,7 @@
 #include "db/IBTransaction.h"
 #include "db/IBXSQLVAR.h"
 #include "db/Kontrakt.h"
-#include "service/DruhDat.h"
+#include "import/DruhDat.h"
 
 namespace vendrel {
 

@@ -11,14 +11,16 @@
 #include "common/Kodovani.h"
 #include "common/PametovyProud.h"
 #include "creditcheck/CreditCheck.h"
+#include "creditcheck/Nastaveni.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "db/IBStoredProc.h"
 #include "db/IBSupp.h"
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
-#include "service/DavkovyZapis.h"
-#include "service/DruhDat.h"
+#include "import/DavkovyZapis.h"
+#include "import/DruhDat.h"
 #include "service/OdberatCreditCheckThread.h"
 
 namespace vendrel {
@@ -113,7 +115,7 @@ void tOdberatCreditCheckThread::ZpracujDruh(TIBTransaction& aTransakce, const st
                             {aZeme, TDruh::kPopis}));
           const std::string stazeno = TDruh::Stahni(klient, aZeme);
           Protokoluj(Format("- staženo, délka %d znaků", {DelkaUtf16(stazeno)}));
-          tCreditCheck::RozbalKomprimovanaData(stazeno, proud);
+          RozbalKomprimovanaData(stazeno, proud, CreditCheckNastaveni().MaxRozbalenoB);
           Protokoluj(Format("- rozbaleno, délka %d B", {proud.Size()}));
         }
         proud.SetPosition(0);

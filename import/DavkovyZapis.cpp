@@ -1,4 +1,4 @@
-#include "service/DavkovyZapis.h"
+#include "import/DavkovyZapis.h"
 
 #include <cctype>
 

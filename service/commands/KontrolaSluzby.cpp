@@ -26,7 +26,7 @@
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
 #include "service/KonfiguraceSluzby.h"
-#include "service/PopisovacSouboru.h"
+#include "common/PopisovacSouboru.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
