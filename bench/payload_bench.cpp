@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "creditcheck/Base64.h"
-#include "creditcheck/Nastaveni.h"
 #include "creditcheck/CreditCheckPolozky.h"
 #include "creditcheck/Inflate.h"
+#include "creditcheck/Nastaveni.h"
 #include "creditcheck/RozbalKomprimovanaData.h"
 
 namespace {

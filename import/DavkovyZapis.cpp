@@ -26,6 +26,16 @@ std::string SablonaRadku(const char* aStaging, const std::vector<std::string>& a
 
 }  // namespace
 
+std::vector<std::string> DeklaracePoli(const kontrakt::tDruh& aDruh, int aDelkaIco) {
+  std::vector<std::string> d;
+  for (const kontrakt::tPoleStagingu& p : aDruh.Pole) {
+    std::string t = std::string(p.Nazev) + " " + p.Typ;
+    if (t.ends_with("VARCHAR")) t += "(" + std::to_string(aDelkaIco) + ")";
+    d.push_back(std::move(t));
+  }
+  return d;
+}
+
 std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku,
                       bool aHlidany) {
   // Row i's fields are the block parameters Name_i; Zeme and Kod are the block's own variables,

@@ -1,7 +1,8 @@
 // The two data kinds of an import run, active subjects and defunct subjects, as two rows of
-// one table: everything in which their processing differs (label, download time column,
-// download operation, item list, staging statement and the fields it binds, import
-// procedure). The run itself is one procedure written over this table.
+// one table: what the run needs beyond the database contract's row of the kind (db/Kontrakt.h:
+// label, download time column, staging statement and its fields, import procedure), that is the
+// item list and how an item sets the staging row's fields. The run itself is one procedure
+// written over this table.
 //
 // Thread-safety: the rows are constants; a tSloty belongs to the thread of its statement.
 // Lifetime: a tSloty references the parameter slots of its statement and must not outlive it,
@@ -9,10 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <vector>
 
-#include "creditcheck/CreditCheck.h"
 #include "creditcheck/CreditCheckPolozky.h"
 #include "db/IBSQL.h"
 #include "db/Kontrakt.h"
@@ -22,68 +21,47 @@ namespace vendrel {
 struct tAktivniSubjekty {
   using tSeznam = tCreditCheckDataPolozky;
   using tPolozka = tCreditCheckDataPolozka;
-  static constexpr const char* kPopis = "aktivní subjekty";
-  static constexpr const char* kSloupecStazeni = kontrakt::kSloupecStazeniDat;
-  static constexpr const char* kStaging = kontrakt::kStagingData;
-  static constexpr const char* kProcedura = kontrakt::kProceduraData;
+  static inline const kontrakt::tDruh& kKontrakt = kontrakt::kAktivniSubjekty;
 
-  static std::string Stahni(tCreditCheck& aKlient, std::string_view aZeme) {
-    return aKlient.GetCreditChecksCompressed(aZeme);
+  // The item's values into the slots of the contract's fields, in their order.
+  static void Nastav(TIBXSQLVAR* const* aSloty, const tPolozka& aPolozka) {
+    aSloty[0]->SetAsInt64(aPolozka.IdZaznamu);
+    aSloty[1]->SetAsString(aPolozka.Ico);
+    aSloty[2]->SetAsInteger(aPolozka.Semafor);
   }
-
-  // The parameters of one staging row, looked up once per statement.
-  struct tSloty {
-    explicit tSloty(TIBSQL& aPrikaz)
-        : Zeme(aPrikaz.ParamByName("Zeme")),
-          Kod(aPrikaz.ParamByName("Kod")),
-          IdZaznamu(aPrikaz.ParamByName("IdZaznamu")),
-          Ico(aPrikaz.ParamByName("Ico")),
-          Semafor(aPrikaz.ParamByName("Semafor")) {}
-
-    void Nastav(std::int16_t aZeme, std::int32_t aKod, const tPolozka& aPolozka) {
-      Zeme.SetAsInteger(aZeme);
-      Kod.SetAsInteger(aKod);
-      IdZaznamu.SetAsInt64(aPolozka.IdZaznamu);
-      Ico.SetAsString(aPolozka.Ico);
-      Semafor.SetAsInteger(aPolozka.Semafor);
-    }
-
-    TIBXSQLVAR& Zeme;
-    TIBXSQLVAR& Kod;
-    TIBXSQLVAR& IdZaznamu;
-    TIBXSQLVAR& Ico;
-    TIBXSQLVAR& Semafor;
-  };
 };
 
 struct tZanikleSubjekty {
   using tSeznam = tCreditCheckZaniklePolozky;
   using tPolozka = tCreditCheckZaniklaPolozka;
-  static constexpr const char* kPopis = "zaniklé subjekty";
-  static constexpr const char* kSloupecStazeni = kontrakt::kSloupecStazeniZaniklych;
-  static constexpr const char* kStaging = kontrakt::kStagingZanik;
-  static constexpr const char* kProcedura = kontrakt::kProceduraZanik;
+  static inline const kontrakt::tDruh& kKontrakt = kontrakt::kZanikleSubjekty;
 
-  static std::string Stahni(tCreditCheck& aKlient, std::string_view aZeme) {
-    return aKlient.GetZanikleSubjektyCompressed(aZeme);
+  static void Nastav(TIBXSQLVAR* const* aSloty, const tPolozka& aPolozka) {
+    aSloty[0]->SetAsString(aPolozka.Ico);
+  }
+};
+
+// The parameters of one staging row of a kind, looked up once per statement.
+template <class TDruh>
+class tSloty {
+ public:
+  explicit tSloty(TIBSQL& aPrikaz)
+      : fZeme(aPrikaz.ParamByName("Zeme")), fKod(aPrikaz.ParamByName("Kod")) {
+    for (const kontrakt::tPoleStagingu& p : TDruh::kKontrakt.Pole) {
+      fPole.push_back(&aPrikaz.ParamByName(p.Nazev));
+    }
   }
 
-  struct tSloty {
-    explicit tSloty(TIBSQL& aPrikaz)
-        : Zeme(aPrikaz.ParamByName("Zeme")),
-          Kod(aPrikaz.ParamByName("Kod")),
-          Ico(aPrikaz.ParamByName("Ico")) {}
+  void Nastav(std::int16_t aZeme, std::int32_t aKod, const typename TDruh::tPolozka& aPolozka) {
+    fZeme.SetAsInteger(aZeme);
+    fKod.SetAsInteger(aKod);
+    TDruh::Nastav(fPole.data(), aPolozka);
+  }
 
-    void Nastav(std::int16_t aZeme, std::int32_t aKod, const tPolozka& aPolozka) {
-      Zeme.SetAsInteger(aZeme);
-      Kod.SetAsInteger(aKod);
-      Ico.SetAsString(aPolozka.Ico);
-    }
-
-    TIBXSQLVAR& Zeme;
-    TIBXSQLVAR& Kod;
-    TIBXSQLVAR& Ico;
-  };
+ private:
+  TIBXSQLVAR& fZeme;
+  TIBXSQLVAR& fKod;
+  std::vector<TIBXSQLVAR*> fPole;
 };
 
 }  // namespace vendrel

@@ -13,9 +13,9 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
+#include "common/Utf8.h"
 #include "creditcheck/Base64.h"
 #include "creditcheck/Inflate.h"
-#include "common/Utf8.h"
 #include "creditcheck/Xml.h"
 #include "creditcheck/XmlUtil2.h"
 

@@ -14,17 +14,10 @@
 namespace vendrel {
 namespace {
 
-struct tDruh {
-  const char* Popis;
-  const char* Sloupec;
-  std::int32_t tKonfiguraceSluzby::*Prodleva;
-};
-
-const tDruh kDruhy[] = {
-    {"aktivní subjekty", kontrakt::kSloupecStazeniDat, &tKonfiguraceSluzby::DataMinProdlevaMinut},
-    {"zaniklé subjekty", kontrakt::kSloupecStazeniZaniklych,
-     &tKonfiguraceSluzby::ZanikMinProdlevaMinut},
-};
+// The minimum interval of a kind.
+std::int32_t Prodleva(const tKonfiguraceSluzby& k, const kontrakt::tDruh& aDruh) {
+  return &aDruh == &kontrakt::kAktivniSubjekty ? k.DataMinProdlevaMinut : k.ZanikMinProdlevaMinut;
+}
 
 void VypisZeme(TIBTransaction& t, const tKonfiguraceSluzby& k, const char* aZeme,
                tDatumCas aCasServeru, std::ostream& aVystup) {
@@ -34,25 +27,30 @@ void VypisZeme(TIBTransaction& t, const tKonfiguraceSluzby& k, const char* aZeme
     aVystup << Format("%s: v tabulce Zeme není, import země se přeskakuje", {aZeme}) << '\n';
     return;
   }
-  if (kod > 32767) {
-    aVystup << Format("%0:s: Kod %1:d není v rozsahu 1 až 32767", {aZeme, kod}) << '\n';
+  if (!kontrakt::KodZemeVRozsahu(kod)) {
+    aVystup << Format("%0:s: Kod %1:d není v rozsahu %2:d až %3:d",
+                      {aZeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme})
+            << '\n';
     return;
   }
   aVystup << Format("%0:s (Kod %1:d):", {aZeme, kod}) << '\n';
-  for (const auto& druh : kDruhy) {
+  for (const kontrakt::tDruh* druh : kontrakt::kDruhy) {
     const tDatumCas naposledy =
-        IbSelectDateTime(t, Format(kontrakt::kCasStazeni, {druh.Sloupec, kod}));
+        IbSelectDateTime(t, Format(kontrakt::kCasStazeni, {druh->SloupecStazeni, kod}));
     if (naposledy == 0) {
-      aVystup << Format("  %s: dosud nestaženo; na řadě při nejbližším zpracování", {druh.Popis})
+      aVystup << Format("  %s: dosud nestaženo; na řadě při nejbližším zpracování", {druh->Popis})
               << '\n';
       continue;
     }
     // The due test of an import run: the server's clock against the last download plus the
     // minimum interval.
-    const tDatumCas naRade = naposledy + (k.*druh.Prodleva) / 1440.0;
+    const std::int32_t prodleva = Prodleva(k, *druh);
     aVystup << Format("  %0:s: naposledy staženo %1:s; na řadě od %2:s%3:s",
-                      {druh.Popis, FormatDatumCas(naposledy), FormatDatumCas(naRade),
-                       aCasServeru >= naRade ? " (již nyní, při nejbližším zpracování)" : ""})
+                      {druh->Popis, FormatDatumCas(naposledy),
+                       FormatDatumCas(kontrakt::NaRadeOd(naposledy, prodleva)),
+                       kontrakt::JeNaRade(naposledy, prodleva, aCasServeru)
+                           ? " (již nyní, při nejbližším zpracování)"
+                           : ""})
             << '\n';
   }
 }
@@ -92,7 +90,7 @@ int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
             << (dalsi > 0 ? FormatDatumCas(dalsi)
                           : std::string("při každém průchodu (rozvrh je prázdný)"))
             << '\n';
-    for (const char* zeme : {"CZ", "SK"}) VypisZeme(*t, *k, zeme, casServeru, aVystup);
+    for (const char* zeme : kontrakt::kZeme) VypisZeme(*t, *k, zeme, casServeru, aVystup);
     IbCommit(*t);
     t.reset();
     databaze.SetConnected(false);

@@ -11,6 +11,7 @@
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
+#include "log/Zurnal.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
 #include "service/JednorazovyBeh.h"
@@ -20,7 +21,6 @@
 #include "service/RidiciVlakno.h"
 #include "service/StavStazeni.h"
 #include "service/VendrelCreditCheckImpService.h"
-#include "log/Zurnal.h"
 
 namespace vendrel {
 namespace {

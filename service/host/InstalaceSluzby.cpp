@@ -14,8 +14,8 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
-#include "common/Utf8.h"
 #include "common/PopisovacSouboru.h"
+#include "common/Utf8.h"
 #include "service/VendrelCreditCheckImpService.h"
 
 extern char** environ;

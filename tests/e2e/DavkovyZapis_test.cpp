@@ -160,7 +160,7 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
   t->SetActive(true);
   TIBSQL prikaz;
   prikaz.SetTransaction(t.get());
-  prikaz.SetSQL(tAktivniSubjekty::kStaging);
+  prikaz.SetSQL(tAktivniSubjekty::kKontrakt.Staging);
 
   int kontrol = 0;
   try {

@@ -85,8 +85,11 @@ tCreditCheckDataPolozka Radek(std::string_view aRadek) {
 bool PlatneUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
       samotny.Nacti(text.substr(z, k - z));
       if (!(samotny == Radek(text.substr(z, k - z)))) std::abort();
       z = k < text.size() && text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? k + 2
-                                                                                          : k + 1;
+                                                                                           : k + 1;
     }
     if (ocekavano.size() != data.Count()) std::abort();
     for (std::size_t i = 0; i < ocekavano.size(); ++i) {

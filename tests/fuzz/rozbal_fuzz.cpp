@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   using namespace vendrel;
-  constexpr std::uint64_t kLimitB = 16 << 20;  // keeps a decompression bomb within the fuzzer's memory
+  constexpr std::uint64_t kLimitB = 16
+                                    << 20;  // keeps a decompression bomb within the fuzzer's memory
   tPametovyProud cil;
   cil.Write("x");
   try {
