@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "creditcheck/Base64.h"
-#include "creditcheck/CreditCheck.h"
 #include "creditcheck/CreditCheckPolozky.h"
 #include "creditcheck/Inflate.h"
+#include "creditcheck/Nastaveni.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
   // ---- unpack ----
   const double tRozbal = Nejlepsi(opakovani, [&] {
     tPametovyProud cil;
-    tCreditCheck::RozbalKomprimovanaData(zdroj, cil);
+    RozbalKomprimovanaData(zdroj, cil, tCreditCheckNastaveni{}.MaxRozbalenoB);
     if (cil.Data() != text) throw std::runtime_error("unpacked text differs");
   });
   const double tInflate = Nejlepsi(opakovani, [&] { ProsteInflate(zlib, text.size()); });
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<tPametovyProud> cil;
   const double mRozbal = PickMiB([&] {
     cil = std::make_unique<tPametovyProud>();
-    tCreditCheck::RozbalKomprimovanaData(zdroj, *cil);
+    RozbalKomprimovanaData(zdroj, *cil, tCreditCheckNastaveni{}.MaxRozbalenoB);
   });
   auto seznam2 = std::make_unique<tCreditCheckDataPolozky>();
   const double mNacti = PickMiB([&] {
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
   cil.reset();
   const double mCelkem = PickMiB([&] {
     tPametovyProud c;
-    tCreditCheck::RozbalKomprimovanaData(zdroj, c);
+    RozbalKomprimovanaData(zdroj, c, tCreditCheckNastaveni{}.MaxRozbalenoB);
     c.SetPosition(0);
     tCreditCheckDataPolozky s;
     s.Nacti(&c);

@@ -24,6 +24,8 @@ class tPreruseni : public tChyba {
 };
 
 // Throws tPreruseni; the one place that raises the abort error.
-[[noreturn]] inline void Preruseni() { throw tPreruseni(); }
+[[noreturn]] inline void Preruseni() {
+  throw tPreruseni();
+}
 
 }  // namespace vendrel

@@ -28,8 +28,9 @@ tDatumCas EncodeDateTime(const tRozlozenyCas& aCas) {
   const sys_days den = sys_days{year{aCas.Rok} / month{static_cast<unsigned>(aCas.Mesic)} /
                                 day{static_cast<unsigned>(aCas.Den)}};
   const std::int64_t dny = (den - kPocatek).count();
-  const std::int64_t ms = ((static_cast<std::int64_t>(aCas.Hodina) * 60 + aCas.Minuta) * 60 +
-                           aCas.Sekunda) * 1000 + aCas.Milisekunda;
+  const std::int64_t ms =
+      ((static_cast<std::int64_t>(aCas.Hodina) * 60 + aCas.Minuta) * 60 + aCas.Sekunda) * 1000 +
+      aCas.Milisekunda;
   return ZMilisekund(dny * kMsZaDen + ms);
 }
 
@@ -63,8 +64,8 @@ tDatumCas ZeSystemovehoCasu(system_clock::time_point aOkamzik) {
   }
   std::tm tm{};
   localtime_r(&sekundy, &tm);
-  return EncodeDateTime({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                         tm.tm_sec, zbytekMs});
+  return EncodeDateTime(
+      {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, zbytekMs});
 }
 
 std::string FormatDatumCas(tDatumCas aCas) {

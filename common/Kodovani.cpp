@@ -136,8 +136,8 @@ std::string Utf16NaUtf8(std::string_view aBajty, bool aBigEndian) {
 std::size_t DelkaUtf16(std::string_view aUtf8) {
   std::size_t n = 0;
   for (unsigned char c : aUtf8) {
-    if ((c & 0xC0) != 0x80) ++n;     // a lead byte or ASCII starts a character
-    if ((c & 0xF8) == 0xF0) ++n;     // four-byte sequences need a surrogate pair
+    if ((c & 0xC0) != 0x80) ++n;  // a lead byte or ASCII starts a character
+    if ((c & 0xF8) == 0xF0) ++n;  // four-byte sequences need a surrogate pair
   }
   return n;
 }

@@ -1,6 +1,13 @@
-// The statement texts the import run sends to the ERP database, kept in one place so that the
-// run uses them and tests can read them. Placeholders follow vendrel::Format.
+// The database contract: everything the service expects of the ERP database, in one place.
+// The import run, the batched staging, /STATUS and /CHECK read it; none of them restates it.
+// Statement placeholders follow vendrel::Format. Thread-safety: constants and pure functions.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/DatumCas.h"
 
 namespace vendrel::kontrakt {
 
@@ -26,5 +33,77 @@ inline constexpr const char* kProceduraData = "CREDITCHECKDATAIMPORT";
 inline constexpr const char* kProceduraZanik = "CREDITCHECKZANIKIMPORT";
 inline constexpr const char* kSloupecStazeniDat = "StazeniDat";
 inline constexpr const char* kSloupecStazeniZaniklych = "StazeniZaniklych";
+
+// The countries a run processes, in this order, and the range of their Zeme.Kod: the staging
+// tables and CreditCheckInfo hold it as a 16-bit number, and a larger value cut to 16 bits
+// would name another country.
+inline constexpr const char* kZeme[] = {"CZ", "SK"};
+inline constexpr std::int32_t kMinKodZeme = 1;
+inline constexpr std::int32_t kMaxKodZeme = 32767;
+inline constexpr bool KodZemeVRozsahu(std::int32_t aKod) {
+  return aKod >= kMinKodZeme && aKod <= kMaxKodZeme;
+}
+
+// The import procedures' input and outputs.
+inline constexpr const char* kVstupProcedury = "aZeme";
+inline constexpr const char* kVystupSmazanoVse = "SmazanoVse";  // "y": everything was deleted first
+inline constexpr const char* kVystupyPoctu[] = {"CelkovyPocet", "SmazanoStare", "PonechanoStejne",
+                                                "PridanoNove"};
+
+// An item field of a staging row (after Zeme and Kod), with the type a batch block declares
+// for it; a VARCHAR gets the length of the list's longest value.
+struct tPoleStagingu {
+  const char* Nazev;
+  const char* Typ;
+};
+
+// One data kind.
+struct tDruh {
+  const char* Popis;           // its label in the protocol
+  const char* SloupecStazeni;  // CreditCheckInfo's column with its last download time
+  const char* TabulkaStaging;
+  const char* Staging;  // the staging insert, markers :Zeme, :Kod and the fields below
+  std::vector<tPoleStagingu> Pole;
+  const char* Procedura;  // the import procedure
+};
+
+inline const tDruh kAktivniSubjekty{
+    "aktivní subjekty",
+    kSloupecStazeniDat,
+    "CreditCheckDataTmp",
+    kStagingData,
+    {{"IdZaznamu", "BIGINT"}, {"Ico", "VARCHAR"}, {"Semafor", "INTEGER"}},
+    kProceduraData};
+inline const tDruh kZanikleSubjekty{"zaniklé subjekty",    kSloupecStazeniZaniklych,
+                                    "CreditCheckZanikTmp", kStagingZanik,
+                                    {{"Ico", "VARCHAR"}},  kProceduraZanik};
+// In the order of a run.
+inline const tDruh* const kDruhy[] = {&kAktivniSubjekty, &kZanikleSubjekty};
+
+// A table with the columns the service uses; CasoveSloupce must hold a timestamp.
+struct tTabulka {
+  std::string Nazev;
+  std::vector<std::string> Sloupce;
+  std::vector<std::string> CasoveSloupce;
+};
+std::vector<tTabulka> Tabulky();
+
+// A right the service's user needs: on a table or procedure, as RDB$PRIVILEGE letters.
+struct tPravo {
+  std::string Objekt;
+  bool Procedura;
+  std::string Prava;
+};
+std::vector<tPravo> PotrebnaPrava();
+// The columns the run's UPDATE OR INSERT assigns; column-level UPDATE rights must cover them.
+std::vector<std::string> AktualizovaneSloupce();
+
+// The due test, the one for the run and /STATUS: a kind is due when it was never downloaded
+// (aPosledni 0) or when the server time has reached the last download plus the interval.
+// Compared in whole milliseconds, so that a boundary that falls exactly on a second is not
+// missed by the rounding of day fractions.
+bool JeNaRade(tDatumCas aPosledni, std::int32_t aProdlevaMinut, tDatumCas aCasServeru);
+// The moment from which a downloaded kind is due (the boundary of JeNaRade).
+tDatumCas NaRadeOd(tDatumCas aPosledni, std::int32_t aProdlevaMinut);
 
 }  // namespace vendrel::kontrakt

@@ -9,4 +9,5 @@ target_sources(vendrel_db PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/IBSQL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IBStoredProc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IBSupp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kontrakt.cpp
 )

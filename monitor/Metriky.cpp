@@ -12,7 +12,7 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
-#include "service/PopisovacSouboru.h"
+#include "common/PopisovacSouboru.h"
 
 namespace vendrel {
 namespace {

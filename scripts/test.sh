@@ -17,16 +17,18 @@ export VENDREL_FB_PASSWORD
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
+step "formatting (clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 step "release build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$JOBS"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$JOBS"
 step "tests"
 ctest --test-dir build/release --output-on-failure -j "$JOBS"
 
 step "address + undefined behaviour sanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE="address;undefined" \
-  -DVENDREL_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$JOBS"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 # use_tls=0: GCC 12's leak checker now and then crashes at exit while scanning the dynamic
 # thread-local blocks of the Firebird libraries loaded with dlopen ("Tracer caught signal 11");
@@ -37,15 +39,13 @@ ctest --test-dir build/asan --output-on-failure -j "$JOBS" -LE soak
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 step "thread sanitizer build (worker and host)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE=thread \
-  -DVENDREL_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$JOBS" --target tsan-tests
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$JOBS"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -L tsan -j "$JOBS"
 
 step "fuzz targets (${FUZZ_SECONDS}s each)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVENDREL_FUZZ=ON -DVENDREL_TESTS=OFF -DVENDREL_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$JOBS" --target fuzz-targets
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$JOBS"
 for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")

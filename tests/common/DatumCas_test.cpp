@@ -12,8 +12,10 @@ TEST(DatumCas, EncodeKnownValues) {
 }
 
 TEST(DatumCas, RoundTripIsExactToTheMillisecond) {
-  const tRozlozenyCas cases[] = {{2024, 3, 1, 23, 0, 5, 42},  {2026, 12, 31, 23, 59, 59, 999},
-                                 {2024, 2, 29, 0, 0, 0, 1},   {2000, 1, 1, 18, 0, 0, 0},
+  const tRozlozenyCas cases[] = {{2024, 3, 1, 23, 0, 5, 42},
+                                 {2026, 12, 31, 23, 59, 59, 999},
+                                 {2024, 2, 29, 0, 0, 0, 1},
+                                 {2000, 1, 1, 18, 0, 0, 0},
                                  {2030, 6, 15, 12, 30, 30, 500}};
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeDateTime(EncodeDateTime(c)), c);

@@ -8,11 +8,18 @@ namespace {
 TEST(Kodovani, Cp1250RoundTripAndReplacement) {
   EXPECT_EQ(Utf8NaCp1250("čřž"), "\xE8\xF8\x9E");
   EXPECT_EQ(Cp1250NaUtf8("\xE8\xF8\x9E"), "čřž");
-  EXPECT_EQ(Utf8NaCp1250("a€b"), "a\x80" "b");
-  EXPECT_EQ(Utf8NaCp1250("a日b"), "a?b");        // not in the code page
-  EXPECT_EQ(Utf8NaCp1250("a\xFF" "b"), "a?b");    // not UTF-8 at all
+  EXPECT_EQ(Utf8NaCp1250("a€b"),
+            "a\x80"
+            "b");
+  EXPECT_EQ(Utf8NaCp1250("a日b"), "a?b");  // not in the code page
+  EXPECT_EQ(Utf8NaCp1250("a\xFF"
+                         "b"),
+            "a?b");  // not UTF-8 at all
   EXPECT_EQ(Utf8NaCp1250("a😀b"), "a?b");
-  EXPECT_EQ(Cp1250NaUtf8("a\x98" "b"), "a\uFFFD" "b");  // undefined in Windows-1250
+  EXPECT_EQ(Cp1250NaUtf8("a\x98"
+                         "b"),
+            "a\uFFFD"
+            "b");  // undefined in Windows-1250
 }
 
 TEST(Kodovani, Utf16) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/Chyba.h"
-#include "creditcheck/Nastaveni.h"
 
 namespace vendrel {
 namespace {
@@ -328,10 +327,7 @@ long SpickaKB() {
 // Short lines turn into records many times their size (two-byte lines: 16 times): the records
 // are counted against the bound of an unpacked list, so text and list stay within twice it.
 TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
-  const tCreditCheckNastaveni puvodni = CreditCheckNastaveni();
-  tCreditCheckNastaveni nastaveni = puvodni;
-  nastaveni.MaxRozbalenoB = std::uint64_t{8} << 20;
-  NastavCreditCheckNastaveni(nastaveni);
+  constexpr std::uint64_t kMaxB = std::uint64_t{8} << 20;
   const std::string zprava =
       "Položky seznamu by zabraly více než 8388608 B paměti (MaxUnpackedMB).";
   const auto chyba = [](auto aSeznam, const std::string& aText) {
@@ -339,7 +335,7 @@ TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
     proud.Write(aText);
     proud.SetPosition(0);
     try {
-      aSeznam.Nacti(&proud);
+      aSeznam.Nacti(&proud, kMaxB);
     } catch (const tChyba& e) {
       return std::string(e.what());
     }
@@ -363,7 +359,6 @@ TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
   std::string bezny;
   for (int i = 1; i <= 10000; ++i) bezny += std::to_string(i) + ";12345678;2\r\n";
   EXPECT_EQ(chyba(tCreditCheckDataPolozky(), bezny), "(no error), 10000 items");
-  NastavCreditCheckNastaveni(puvodni);
 }
 
 TEST(CreditCheckPolozky, NactiReplacesReadsFromThePositionAndIgnoresNoStream) {

@@ -12,6 +12,7 @@
 #include "TestHttpsServer.h"
 #include "common/Chyba.h"
 #include "creditcheck/Nastaveni.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 #include "tests/creditcheck/PayloadFixture.h"
 
 namespace vendrel {
@@ -157,8 +158,8 @@ TEST(CreditCheckPrazdnaOdpoved, AnswerWithoutPayloadFailsAndAnEmptyListStaysVali
     odpoved = p.Telo;
     tPametovyProud proud;
     const std::string zprava = ZpravaChyby([&] {
-      tCreditCheck::RozbalKomprimovanaData(tCreditCheck().GetZanikleSubjektyCompressed("CZ"),
-                                           proud);
+      RozbalKomprimovanaData(tCreditCheck().GetZanikleSubjektyCompressed("CZ"), proud,
+                             n.MaxRozbalenoB);
     });
     EXPECT_EQ(zprava == "(no error)" ? std::string(proud.Data()) : zprava, p.Vysledek) << p.Popis;
   }

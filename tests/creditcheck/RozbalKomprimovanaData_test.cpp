@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/Chyba.h"
-#include "creditcheck/CreditCheck.h"
 #include "creditcheck/Nastaveni.h"
 #include "creditcheck/Xml.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 #include "tests/creditcheck/PayloadFixture.h"
 
 namespace vendrel {
@@ -35,10 +35,11 @@ std::string SplitCdata() {
 }
 
 // The bytes written, or the error text prefixed with "!".
-std::string Vysledek(std::string_view aZdroj) {
+std::string Vysledek(std::string_view aZdroj,
+                     std::uint64_t aMaxB = tCreditCheckNastaveni{}.MaxRozbalenoB) {
   tPametovyProud cil;
   try {
-    tCreditCheck::RozbalKomprimovanaData(aZdroj, cil);
+    RozbalKomprimovanaData(aZdroj, cil, aMaxB);
   } catch (const tChyba& e) {
     EXPECT_EQ(cil.Size(), 0) << "written before the error";
     return std::string("!") + e.what();
@@ -231,21 +232,14 @@ TEST(RozbalKomprimovanaData, ShapeOfTheMarkupIsBounded) {
 TEST(RozbalKomprimovanaData, WritesAtThePosition) {
   tPametovyProud cil;
   cil.Write("head:");
-  tCreditCheck::RozbalKomprimovanaData(test::Payload(kText), cil);
+  RozbalKomprimovanaData(test::Payload(kText), cil, tCreditCheckNastaveni{}.MaxRozbalenoB);
   EXPECT_EQ(cil.Data(), std::string("head:") + kText);
   EXPECT_EQ(cil.Position(), cil.Size());
 }
 
 TEST(RozbalKomprimovanaData, UnpackedSizeIsLimited) {
-  const tCreditCheckNastaveni puvodni = CreditCheckNastaveni();
-  tCreditCheckNastaveni nastaveni = puvodni;
-  nastaveni.MaxRozbalenoB = std::string_view(kText).size() - 1;
-  NastavCreditCheckNastaveni(nastaveni);
-  const std::string vysledek = Vysledek(test::Payload(kText));
-  nastaveni.MaxRozbalenoB = std::string_view(kText).size();
-  NastavCreditCheckNastaveni(nastaveni);
-  const std::string presne = Vysledek(test::Payload(kText));
-  NastavCreditCheckNastaveni(puvodni);
+  const std::string vysledek = Vysledek(test::Payload(kText), std::string_view(kText).size() - 1);
+  const std::string presne = Vysledek(test::Payload(kText), std::string_view(kText).size());
   EXPECT_EQ(vysledek, "!uncompressed data exceed the limit of 27 bytes");
   EXPECT_EQ(presne, kText);
 }

@@ -83,5 +83,23 @@ TEST_P(KontraktTest, UnitOfWorkIsUndoneTogetherByRollbackRetaining) {
 
 VENDREL_EMBEDDED_A_TCP(KontraktTest);
 
+// The one due test of the run and /STATUS at its boundary: whole-second download times over a
+// year and the usual intervals. The moment /STATUS shows as "na řadě od" is the first at which
+// the run imports, to the millisecond (day fractions would put it a rounding away).
+TEST(DueTest, TheShownBoundaryIsWhereTheRunStartsToImport) {
+  EXPECT_TRUE(kontrakt::JeNaRade(0, 43200, EncodeDateTime({2024, 1, 1})));
+  const tDatumCas zacatek = EncodeDateTime({2024, 1, 1, 0, 0, 1});
+  for (std::int32_t prodleva : {1, 59, 600, 1441, 43200}) {
+    for (std::int64_t s = 0; s < 366LL * 86400; s += 7 * 3600 + 13 * 60 + 17) {
+      const tDatumCas posledni = ZMilisekund(NaMilisekundy(zacatek) + s * 1000);
+      const tDatumCas hranice = kontrakt::NaRadeOd(posledni, prodleva);
+      ASSERT_EQ(NaMilisekundy(hranice) - NaMilisekundy(posledni), prodleva * 60'000LL);
+      ASSERT_TRUE(kontrakt::JeNaRade(posledni, prodleva, hranice)) << FormatDatumCas(posledni);
+      ASSERT_FALSE(kontrakt::JeNaRade(posledni, prodleva, ZMilisekund(NaMilisekundy(hranice) - 1)))
+          << FormatDatumCas(posledni);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vendrel

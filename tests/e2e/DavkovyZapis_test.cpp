@@ -8,7 +8,7 @@
 
 #include "common/Format.h"
 #include "db/IBError.h"
-#include "service/DavkovyZapis.h"
+#include "import/DavkovyZapis.h"
 #include "tests/e2e/ImportTestu.h"
 
 namespace vendrel {
@@ -160,7 +160,7 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
   t->SetActive(true);
   TIBSQL prikaz;
   prikaz.SetTransaction(t.get());
-  prikaz.SetSQL(tAktivniSubjekty::kStaging);
+  prikaz.SetSQL(tAktivniSubjekty::kKontrakt.Staging);
 
   int kontrol = 0;
   try {

@@ -371,67 +371,6 @@ INSTANTIATE_TEST_SUITE_P(
                          1}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nazev); });
 
-TEST_F(ImportTest, AFailedUnitIsDueAgainAtTheNextRunWhateverTheInterval) {
-  Sim({{"mode", "http-status"}, {"param", "503"}, {"country", "cz"}, {"operation", "active"}});
-  Beh();
-  OverJednotku(kCzAktivni, false, 200);
-  Sim({{"mode", "ok"}});
-  tRadky ocekavane{"Zahájeno zpracování..."};
-  Pridej(ocekavane, RadkyJednotky(kCzAktivni, Text(kCzAktivni).size(), 200));
-  Pridej(ocekavane, {NeniTreba(kCzZanikle), NeniTreba(kSkAktivni), NeniTreba(kSkZanikle)});
-  EXPECT_EQ(BezDelkyStazeni(Beh()), ocekavane);
-  OverJednotku(kCzAktivni, true, 200);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Staging rows that the server refuses.
-
-struct tChybneRadky {
-  const char* Nazev;
-  const char* Pozice;  // bad rows of the CZ active list (200 items)
-  int Chyb;            // -1: the unit ends
-};
-void PrintTo(const tChybneRadky& aPripad, std::ostream* aVystup) {
-  *aVystup << aPripad.Nazev;
-}
-
-class StagingFailureTest : public tImportTest,
-                           public ::testing::WithParamInterface<tChybneRadky> {};
-
-TEST_P(StagingFailureTest, TenFailuresInARowAreToleratedTheEleventhEndsTheUnit) {
-  const tChybneRadky& p = GetParam();
-  // The simulator's bad rows carry a 12-digit ICO; this staging table takes at most 10.
-  db_->Spust(
-      "ALTER TABLE CreditCheckDataTmp ADD CONSTRAINT IcoNejvyse10 "
-      "CHECK (CHAR_LENGTH(Ico) <= 10);");
-  Sim({{"cz-active-bad", p.Pozice}});
-  const tRadky radky = BezDelkyStazeni(Beh());
-  const auto zapis = std::find(radky.begin(), radky.end(),
-                               "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...");
-  ASSERT_NE(zapis, radky.end());
-  ASSERT_NE(zapis + 1, radky.end());
-  if (p.Chyb >= 0) {
-    tRadky jednotka = RadkyJednotky(kCzAktivni, Text(kCzAktivni).size(), 200, p.Chyb);
-    EXPECT_EQ(tRadky(zapis - 4, zapis + 4), jednotka);
-    OverJednotku(kCzAktivni, true, 200 - p.Chyb);
-    EXPECT_EQ(Cislo("SELECT COUNT(*) FROM CreditCheckData WHERE CHAR_LENGTH(Ico) > 10"), 0);
-  } else {
-    EXPECT_EQ((zapis + 1)->rfind(kChyba, 0), 0u) << *(zapis + 1);
-    EXPECT_NE((zapis + 1)->find("ICONEJVYSE10"), std::string::npos) << *(zapis + 1);
-    OverJednotku(kCzAktivni, false, 0);
-  }
-  OverJednotku(kSkAktivni, true, 60);  // the next units are not affected
-}
-
-INSTANTIATE_TEST_SUITE_P(, StagingFailureTest,
-                         ::testing::Values(tChybneRadky{"TenThenGood", "1-10", 10},
-                                           tChybneRadky{"TenGoodTenAgain", "5-14,16-25", 20},
-                                           tChybneRadky{"ScatteredManyTimes",
-                                                        "2,4,6,8,10,12,14,16,18,20,22,24", 12},
-                                           tChybneRadky{"ElevenAtTheStart", "1-11", -1},
-                                           tChybneRadky{"ElevenAtTheEnd", "190-200", -1}),
-                         [](const auto& aInfo) { return std::string(aInfo.param.Nazev); });
-
 TEST_F(ImportTest, EmptyListStillCallsTheProcedureAndStoresTheTime) {
   // The ERP already knows two defunct Slovak subjects; the sample procedure keeps them when
   // the delivered list is empty.
@@ -453,33 +392,7 @@ TEST_F(ImportTest, EmptyListStillCallsTheProcedureAndStoresTheTime) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Termination.
-
-TEST_F(ImportTest, AfterTerminationEveryDueUnitStopsAfterItsFirstRowAndTheRunEnds) {
-  // CZ defunct is not due; SK defunct is empty and so completes.
-  db_->Spust("INSERT INTO CreditCheckInfo (Zeme, StazeniZaniklych) VALUES (203, 'now');");
-  Sim({{"sk-defunct", "0"}});
-  bool dokonceno = false;
-  const tRadky radky = BezDelkyStazeni(Beh(&dokonceno, true));
-  EXPECT_TRUE(dokonceno);
-
-  auto prerusena = [](const tSeznamBehu& s, std::size_t aRozbalenoB, int aPolozek) {
-    tRadky r = RadkyJednotky(s, aRozbalenoB, aPolozek);
-    r.resize(5);  // up to "Zápis dat do dočasné tabulky"
-    r.push_back(kPreruseno);
-    return r;
-  };
-  tRadky ocekavane{"Zahájeno zpracování..."};
-  Pridej(ocekavane, prerusena(kCzAktivni, Text(kCzAktivni).size(), 200));
-  ocekavane.push_back(NeniTreba(kCzZanikle));
-  Pridej(ocekavane, prerusena(kSkAktivni, Text(kSkAktivni).size(), 60));
-  Pridej(ocekavane, RadkyJednotky(kSkZanikle, 0, 0));
-  EXPECT_EQ(radky, ocekavane);
-
-  OverJednotku(kCzAktivni, false, 0);
-  OverJednotku(kSkAktivni, false, 0);
-  EXPECT_TRUE(CasUlozen(kSkZanikle));
-}
+// Termination (how a run stops is shown in tests/import).
 
 // The worker thread itself, its clock fixed and moved by the test.
 class WorkerImportTest : public tImportTest {

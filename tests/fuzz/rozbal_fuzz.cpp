@@ -1,4 +1,4 @@
-// Feeds arbitrary text to tCreditCheck::RozbalKomprimovanaData as the downloaded result. Failures
+// Feeds arbitrary text to RozbalKomprimovanaData as the downloaded result. Failures
 // must be tChyba and leave the destination untouched.
 #include <cstddef>
 #include <cstdint>
@@ -6,23 +6,17 @@
 #include <string_view>
 
 #include "common/Chyba.h"
-#include "creditcheck/CreditCheck.h"
-#include "creditcheck/Nastaveni.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   using namespace vendrel;
-  static const bool nastaveno = [] {
-    tCreditCheckNastaveni n = CreditCheckNastaveni();
-    n.MaxRozbalenoB = 16 << 20;  // keeps a decompression bomb within the fuzzer's memory
-    NastavCreditCheckNastaveni(n);
-    return true;
-  }();
-  (void)nastaveno;
+  constexpr std::uint64_t kLimitB = 16
+                                    << 20;  // keeps a decompression bomb within the fuzzer's memory
   tPametovyProud cil;
   cil.Write("x");
   try {
-    tCreditCheck::RozbalKomprimovanaData(
-        std::string_view(reinterpret_cast<const char*>(aData), aSize), cil);
+    RozbalKomprimovanaData(std::string_view(reinterpret_cast<const char*>(aData), aSize), cil,
+                           kLimitB);
   } catch (const tChyba&) {
     if (cil.Data() != "x" || cil.Position() != 1) std::abort();
     return 0;

@@ -13,7 +13,7 @@
 #include "common/Chyba.h"
 #include "creditcheck/Base64.h"
 #include "creditcheck/CreditCheck.h"
-#include "creditcheck/Nastaveni.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
 
 namespace {
 
@@ -42,13 +42,6 @@ bool Referencni(std::string_view aZlib, std::string& aVysledek) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   using namespace vendrel;
-  static const bool nastaveno = [] {
-    tCreditCheckNastaveni n = CreditCheckNastaveni();
-    n.MaxRozbalenoB = kLimitB;
-    NastavCreditCheckNastaveni(n);
-    return true;
-  }();
-  (void)nastaveno;
   const std::string_view zlib(reinterpret_cast<const char*>(aData), aSize);
   // No Base64 character at all would be an empty DATA text, which is a different failure.
   const std::string zdroj =
@@ -57,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
   const bool platny = Referencni(zlib, ocekavano);
   tPametovyProud cil;
   try {
-    tCreditCheck::RozbalKomprimovanaData(zdroj, cil);
+    RozbalKomprimovanaData(zdroj, cil, kLimitB);
   } catch (const tChyba&) {
     if (platny || cil.Size() != 0) std::abort();
     return 0;

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "service/PopisovacSouboru.h"
+#include "common/PopisovacSouboru.h"
 
 namespace vendrel {
 

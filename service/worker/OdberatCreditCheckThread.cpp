@@ -12,10 +12,11 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
+#include "import/ImportDat.h"
 #include "log/Protokol.h"
+#include "log/Zurnal.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/ZamekBehu.h"
-#include "service/Zurnal.h"
 
 namespace vendrel {
 
@@ -110,6 +111,23 @@ bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPri
   }
 }
 
+void tOdberatCreditCheckThread::ProvedImport() {
+  tNastaveniImportu n;
+  n.DatabaseServer = fDatabaseServer;
+  n.DatabaseName = fDatabaseName;
+  n.DatabaseUser = fDatabaseUser;
+  n.DatabasePassword = fDatabasePassword;
+  n.DatabaseRole = fDatabaseRole;
+  n.DataMinProdlevaMinut = fDataMinProdlevaMinut;
+  n.ZanikMinProdlevaMinut = fZanikMinProdlevaMinut;
+  n.StagingBatch = fStagingBatch;
+  if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
+  tImportDat(
+      std::move(n), &StahniZCreditCheck, [this](const std::string& aText) { Protokoluj(aText); },
+      fStop.get_token())
+      .Proved();
+}
+
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
   const tDatumCas dalsi = CasyZpracovani.NajdiNejblizsiDatumACas(fHodiny);
   fNejblizsiZacatekImport.store(dalsi);
@@ -134,6 +152,7 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fDataMinProdlevaMinut = k->DataMinProdlevaMinut;
   fZanikMinProdlevaMinut = k->ZanikMinProdlevaMinut;
   fStagingBatch = k->StagingBatch;
+  fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
 }
 
 void tOdberatCreditCheckThread::Execute() {
@@ -165,9 +184,7 @@ void tOdberatCreditCheckThread::Execute() {
             try {
               tZamekBehu zamek(fKonfiguracniSoubor);
               // A stop request must not wait for the end of another process's run.
-              if (!zamek.Zamkni([this] { return Terminated(); })) {
-                throw tChyba(kZpravaPrerusenoOperace);
-              }
+              if (!zamek.Zamkni([this] { return Terminated(); })) Preruseni();
               if (fBehImportu) {
                 fBehImportu();
               } else {

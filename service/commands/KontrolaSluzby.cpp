@@ -18,6 +18,7 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
+#include "common/PopisovacSouboru.h"
 #include "creditcheck/CreditCheckAktualizaceCZ.h"
 #include "creditcheck/CreditCheckAktualizaceSK.h"
 #include "creditcheck/HttpKlient.h"
@@ -28,7 +29,6 @@
 #include "db/Kontrakt.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/KontrolaKonfigurace.h"
-#include "service/PopisovacSouboru.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -37,48 +37,16 @@ namespace {
 // The connect limit of the endpoint check: an operator waits for the answer.
 constexpr long kMaxCekaniNaSpojeniMs = 20000;
 
-struct tTabulka {
-  const char* Nazev;
-  std::vector<const char*> Sloupce;
-  std::vector<const char*> CasoveSloupce;  // must hold a timestamp
-};
-
-const tTabulka kTabulky[] = {
-    {"Zeme", {"Kod", "IsoZkratka"}, {}},
-    {"CreditCheckInfo",
-     {"Zeme", kontrakt::kSloupecStazeniDat, kontrakt::kSloupecStazeniZaniklych},
-     {kontrakt::kSloupecStazeniDat, kontrakt::kSloupecStazeniZaniklych}},
-    {"CreditCheckDataTmp", {"Zeme", "Kod", "IdZaznamu", "Ico", "Semafor"}, {}},
-    {"CreditCheckZanikTmp", {"Zeme", "Kod", "Ico"}, {}},
-};
-
-const char* const kProcedury[] = {kontrakt::kProceduraData, kontrakt::kProceduraZanik};
-constexpr const char* kVstupProcedury = "aZeme";
-const std::vector<const char*> kVystupyProcedury = {"SmazanoVse", "CelkovyPocet", "SmazanoStare",
-                                                    "PonechanoStejne", "PridanoNove"};
+// The outputs of the import procedures, in the order /CHECK lists them.
+std::vector<const char*> VystupyProcedury() {
+  std::vector<const char*> v = {kontrakt::kVystupSmazanoVse};
+  v.insert(v.end(), std::begin(kontrakt::kVystupyPoctu), std::end(kontrakt::kVystupyPoctu));
+  return v;
+}
 
 constexpr short kTypTabulky = 0;    // RDB$OBJECT_TYPE of a table or view
 constexpr short kTypProcedury = 5;  // and of a procedure
 constexpr int kTypTimestamp = 35;   // RDB$FIELD_TYPE
-
-struct tPotrebnaPrava {
-  const char* Objekt;
-  short Typ;
-  const char* Prava;  // RDB$PRIVILEGE letters
-};
-
-const tPotrebnaPrava kPotrebnaPrava[] = {
-    {"Zeme", kTypTabulky, "S"},
-    {"CreditCheckInfo", kTypTabulky, "SIU"},
-    {"CreditCheckDataTmp", kTypTabulky, "I"},
-    {"CreditCheckZanikTmp", kTypTabulky, "I"},
-    {kontrakt::kProceduraData, kTypProcedury, "X"},
-    {kontrakt::kProceduraZanik, kTypProcedury, "X"},
-};
-
-// The columns UPDATE OR INSERT of the run assigns; column-level UPDATE rights must cover them.
-const char* const kAktualizovaneSloupce[] = {"Zeme", kontrakt::kSloupecStazeniDat,
-                                             kontrakt::kSloupecStazeniZaniklych};
 
 std::string NazevPrava(char aPravo) {
   switch (aPravo) {
@@ -213,7 +181,7 @@ void KontrolujProtokol(tVysledky& v, const std::string& aLog) {
 }
 
 void KontrolujTabulky(tVysledky& v, TIBTransaction& t) {
-  for (const auto& tab : kTabulky) {
+  for (const kontrakt::tTabulka& tab : kontrakt::Tabulky()) {
     const std::string popis = Format("Tabulka %0:s (%1:s)", {tab.Nazev, Spoj(tab.Sloupce)});
     try {
       std::map<std::string, int> sloupce;  // upper-case name -> field type
@@ -228,10 +196,10 @@ void KontrolujTabulky(tVysledky& v, TIBTransaction& t) {
         continue;
       }
       std::vector<std::string> chybi, spatnyTyp;
-      for (const char* s : tab.Sloupce) {
+      for (const std::string& s : tab.Sloupce) {
         if (!sloupce.contains(VelkaAscii(s))) chybi.emplace_back(s);
       }
-      for (const char* s : tab.CasoveSloupce) {
+      for (const std::string& s : tab.CasoveSloupce) {
         const auto i = sloupce.find(VelkaAscii(s));
         if (i != sloupce.end() && i->second != kTypTimestamp) spatnyTyp.emplace_back(s);
       }
@@ -246,9 +214,12 @@ void KontrolujTabulky(tVysledky& v, TIBTransaction& t) {
 }
 
 void KontrolujProcedury(tVysledky& v, TIBTransaction& t) {
-  for (const char* procedura : kProcedury) {
-    const std::string popis = Format("Procedura %0:s (vstup %1:s; výstupy %2:s)",
-                                     {procedura, kVstupProcedury, Spoj(kVystupyProcedury)});
+  const std::vector<const char*> vystupyProcedury = VystupyProcedury();
+  for (const kontrakt::tDruh* druh : kontrakt::kDruhy) {
+    const char* procedura = druh->Procedura;
+    const std::string popis =
+        Format("Procedura %0:s (vstup %1:s; výstupy %2:s)",
+               {procedura, kontrakt::kVstupProcedury, Spoj(vystupyProcedury)});
     try {
       int pocet = 0;
       ProRadky(t,
@@ -274,13 +245,13 @@ void KontrolujProcedury(tVysledky& v, TIBTransaction& t) {
                  }
                });
       std::vector<std::string> duvody;
-      if (vstupy.size() != 1 || !StejneBezVelikostiAscii(vstupy[0], kVstupProcedury)) {
-        duvody.push_back(
-            Format("vstupní parametr musí být jediný, %0:s; procedura má: %1:s",
-                   {kVstupProcedury, vstupy.empty() ? std::string("žádný") : Spoj(vstupy)}));
+      if (vstupy.size() != 1 || !StejneBezVelikostiAscii(vstupy[0], kontrakt::kVstupProcedury)) {
+        duvody.push_back(Format(
+            "vstupní parametr musí být jediný, %0:s; procedura má: %1:s",
+            {kontrakt::kVstupProcedury, vstupy.empty() ? std::string("žádný") : Spoj(vstupy)}));
       }
       std::vector<std::string> chybi;
-      for (const char* s : kVystupyProcedury) {
+      for (const char* s : vystupyProcedury) {
         if (!vystupy.contains(VelkaAscii(s))) chybi.emplace_back(s);
       }
       if (!chybi.empty()) duvody.push_back("chybí výstupní parametry " + Spoj(chybi));
@@ -292,15 +263,16 @@ void KontrolujProcedury(tVysledky& v, TIBTransaction& t) {
 }
 
 void KontrolujZeme(tVysledky& v, TIBTransaction& t) {
-  for (const char* zeme : {"CZ", "SK"}) {
+  for (const char* zeme : kontrakt::kZeme) {
     const std::string popis = Format("Země %s v tabulce Zeme", {zeme});
     try {
       bool isNull = false;
       const std::int32_t kod = IbSelectInteger(t, Format(kontrakt::kZemeKod, {zeme}), isNull);
       if (isNull) {
         v.Chyba(popis, Format("chybí řádek s IsoZkratka %s (import země se přeskočí)", {zeme}));
-      } else if (kod < 1 || kod > 32767) {
-        v.Chyba(popis, Format("Kod %d není v rozsahu 1 až 32767 (import země se přeskočí)", {kod}));
+      } else if (!kontrakt::KodZemeVRozsahu(kod)) {
+        v.Chyba(popis, Format("Kod %0:d není v rozsahu %1:d až %2:d (import země se přeskočí)",
+                              {kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme}));
       } else {
         v.Ok(Format("%0:s: Kod %1:d", {popis, kod}));
       }
@@ -333,15 +305,17 @@ void KontrolujPrava(tVysledky& v, TIBTransaction& t) {
     v.Ok(Format("Práva: %s má jako správce databáze všechna práva", {kdo}));
     return;
   }
-  for (const auto& p : kPotrebnaPrava) {
+  const std::vector<std::string> aktualizovaneSloupce = kontrakt::AktualizovaneSloupce();
+  for (const kontrakt::tPravo& p : kontrakt::PotrebnaPrava()) {
+    const short typ = p.Procedura ? kTypProcedury : kTypTabulky;
     std::vector<std::string> nazvy;
-    for (const char* c = p.Prava; *c; ++c) nazvy.push_back(NazevPrava(*c));
+    for (char c : p.Prava) nazvy.push_back(NazevPrava(c));
     const std::string popis = Format("Práva na %0:s (%1:s)", {p.Objekt, Spoj(nazvy)});
     try {
       const std::string objekt = VelkaAscii(p.Objekt);
       std::string vlastnik;
       ProRadky(t,
-               p.Typ == kTypProcedury
+               p.Procedura
                    ? "SELECT RDB$OWNER_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
                      ":Objekt AND RDB$PACKAGE_NAME IS NULL"
                    : "SELECT RDB$OWNER_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :Objekt",
@@ -363,7 +337,7 @@ void KontrolujPrava(tVysledky& v, TIBTransaction& t) {
           "WHERE RDB$RELATION_NAME = :Objekt AND RDB$OBJECT_TYPE = :Typ "
           "AND RDB$USER IN (:Uzivatel, :Role, 'PUBLIC')");
       dotaz.ParamByName("Objekt").SetAsString(objekt);
-      dotaz.ParamByName("Typ").SetAsInteger(p.Typ);
+      dotaz.ParamByName("Typ").SetAsInteger(typ);
       dotaz.ParamByName("Uzivatel").SetAsString(uzivatel);
       dotaz.ParamByName("Role").SetAsString(role);
       dotaz.ExecQuery();
@@ -377,13 +351,14 @@ void KontrolujPrava(tVysledky& v, TIBTransaction& t) {
         }
       }
       dotaz.Close();
-      if (std::all_of(std::begin(kAktualizovaneSloupce), std::end(kAktualizovaneSloupce),
-                      [&](const char* s) { return sloupceUpdate.contains(VelkaAscii(s)); })) {
+      if (std::all_of(
+              aktualizovaneSloupce.begin(), aktualizovaneSloupce.end(),
+              [&](const std::string& s) { return sloupceUpdate.contains(VelkaAscii(s)); })) {
         prava.insert('U');
       }
       std::vector<std::string> chybi;
-      for (const char* c = p.Prava; *c; ++c) {
-        if (!prava.contains(*c)) chybi.push_back(NazevPrava(*c));
+      for (char c : p.Prava) {
+        if (!prava.contains(c)) chybi.push_back(NazevPrava(c));
       }
       if (chybi.empty()) {
         v.Ok(popis);

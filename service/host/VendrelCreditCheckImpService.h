@@ -19,7 +19,7 @@ namespace vendrel {
 class TVendrelCreditCheckImpService {
  public:
   // The service name (also the unit's name without ".service").
-  static constexpr const char* Name = "VendrelCreditCheckImpService";
+  static constexpr const char* Name = kNazevSluzby;
   static constexpr const char* DisplayName = "Vendrel - CreditCheck import service";
   static constexpr const char* Description =
       "Zajišťuje pro aplikaci Vendrel import dat o odběratelích z databáze CreditCheck";

@@ -14,8 +14,9 @@
 #include "common/Chyba.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
+#include "common/PopisovacSouboru.h"
 #include "common/Utf8.h"
-#include "service/PopisovacSouboru.h"
+#include "service/OdberatCreditCheckThread.h"
 #include "service/VendrelCreditCheckImpService.h"
 
 extern char** environ;
@@ -75,10 +76,6 @@ class tAkceSpusteni {
 };
 
 }  // namespace
-
-std::string JmenoJednotky() {
-  return std::string(tSluzba::Name) + ".service";
-}
 
 std::string CestaProExecStart(std::string_view aCesta) {
   const auto odmitni = [&](const char* aDuvod) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@
 #include "db/IBTransaction.h"
 #include "db/IBXSQLVAR.h"
 #include "db/Kontrakt.h"
-#include "service/DruhDat.h"
+#include "import/DruhDat.h"
 
 namespace vendrel {
 
@@ -48,8 +49,8 @@ struct tVysledekZapisu {
   std::int32_t Chyb = 0;
 };
 
-// The row-by-row staging: one execute per row on the contract's statement, prepared by the
-// first row (so that a statement the server refuses fails like any row).
+// The row-by-row staging of one unit: one execute per row on the contract's statement,
+// prepared by the first row (so that a statement the server refuses fails like any row).
 template <class TDruh>
 class tZapisPoRadcich {
  public:
@@ -58,7 +59,7 @@ class tZapisPoRadcich {
   // One row at position aKod. A failure is counted and dropped, the 11th in a row thrown on.
   void Zapis(std::int32_t aKod, const typename TDruh::tPolozka& aPolozka) {
     try {
-      if (!fSloty) fSloty = std::make_unique<typename TDruh::tSloty>(fPrikaz);
+      if (!fSloty) fSloty = std::make_unique<tSloty<TDruh>>(fPrikaz);
       fSloty->Nastav(fKodZeme, aKod, aPolozka);
       fPrikaz.ExecQuery();
       ++Vysledek.Zapsano;
@@ -75,36 +76,33 @@ class tZapisPoRadcich {
  private:
   TIBSQL& fPrikaz;
   std::int16_t fKodZeme;
-  std::unique_ptr<typename TDruh::tSloty> fSloty;
+  std::unique_ptr<tSloty<TDruh>> fSloty;
 };
 
-// The per-row fields of a batch: their declarations in the block (named as the staging
-// statement's markers) and how an item sets them.
-template <class TDruh>
-struct tPoleDavky;
+// Rows aOd .. aDo (exclusive) of aSeznam one by one, Kod = position from 1. After every row,
+// written or not, a stop request (aUkonceno) ends the staging with the abort error.
+template <class TDruh, class TUkonceno>
+void ZapisRadky(tZapisPoRadcich<TDruh>& aRadky, const typename TDruh::tSeznam& aSeznam,
+                std::int32_t aOd, std::int32_t aDo, const TUkonceno& aUkonceno) {
+  for (std::int32_t i = aOd; i < aDo; ++i) {
+    aRadky.Zapis(i + 1, aSeznam[static_cast<std::size_t>(i)]);
+    if (aUkonceno()) Preruseni();
+  }
+}
 
-template <>
-struct tPoleDavky<tAktivniSubjekty> {
-  static std::vector<std::string> Deklarace(int aDelkaIco) {
-    return {"IdZaznamu BIGINT", "Ico VARCHAR(" + std::to_string(aDelkaIco) + ")",
-            "Semafor INTEGER"};
-  }
-  static void Nastav(TIBXSQLVAR* const* aSloty, const tCreditCheckDataPolozka& aPolozka) {
-    aSloty[0]->SetAsInt64(aPolozka.IdZaznamu);
-    aSloty[1]->SetAsString(aPolozka.Ico);
-    aSloty[2]->SetAsInteger(aPolozka.Semafor);
-  }
-};
+// The staging loop of the contract: every item in list order, one execute each. A row that
+// fails is counted and left out; the 11th failure in a row is thrown on.
+template <class TDruh, class TUkonceno>
+tVysledekZapisu ZapisDoDocasneTabulky(TIBSQL& aPrikaz, const typename TDruh::tSeznam& aSeznam,
+                                      std::int16_t aKodZeme, const TUkonceno& aUkonceno) {
+  tZapisPoRadcich<TDruh> radky(aPrikaz, aKodZeme);
+  ZapisRadky(radky, aSeznam, 0, static_cast<std::int32_t>(aSeznam.Count()), aUkonceno);
+  return radky.Vysledek;
+}
 
-template <>
-struct tPoleDavky<tZanikleSubjekty> {
-  static std::vector<std::string> Deklarace(int aDelkaIco) {
-    return {"Ico VARCHAR(" + std::to_string(aDelkaIco) + ")"};
-  }
-  static void Nastav(TIBXSQLVAR* const* aSloty, const tCreditCheckZaniklaPolozka& aPolozka) {
-    aSloty[0]->SetAsString(aPolozka.Ico);
-  }
-};
+// The declarations of a kind's item fields in a batch block ("Name TYPE", named as the staging
+// statement's markers); a VARCHAR is declared aDelkaIco long.
+std::vector<std::string> DeklaracePoli(const kontrakt::tDruh& aDruh, int aDelkaIco);
 
 // The EXECUTE BLOCK of aRadku rows for a staging statement (markers :Zeme, :Kod, then the
 // fields aPole, each "Name TYPE"). Inputs, as "?" in this order: the country, the position
@@ -130,11 +128,11 @@ class tDavka {
  public:
   // Prepares the block. Throws the server's error when it refuses it.
   tDavka(TIBTransaction& aTransakce, int aRadku, int aDelkaIco, bool aHlidany) : fRadku(aRadku) {
-    const std::vector<std::string> pole = tPoleDavky<TDruh>::Deklarace(aDelkaIco);
+    const std::vector<std::string> pole = DeklaracePoli(TDruh::kKontrakt, aDelkaIco);
     fPoli = static_cast<int>(pole.size());
     fPrikaz.SetTransaction(&aTransakce);
     fPrikaz.SetParamCheck(false);  // the block's own ":name" are variables, not markers
-    fPrikaz.SetSQL(TextDavky(TDruh::kStaging, pole, aRadku, aHlidany));
+    fPrikaz.SetSQL(TextDavky(TDruh::kKontrakt.Staging, pole, aRadku, aHlidany));
     fPrikaz.Prepare();
     for (int i = 0; i < fPrikaz.ParamCount(); ++i) fSloty.push_back(&fPrikaz.Params(i));
   }
@@ -156,8 +154,8 @@ class tDavka {
     fSloty[1]->SetAsInteger(aPred);
     fSloty[2]->SetAsInteger(aZaSebou);
     for (int i = 0; i < fRadku; ++i) {
-      tPoleDavky<TDruh>::Nastav(&fSloty[static_cast<std::size_t>(3 + i * fPoli)],
-                                aSeznam[static_cast<std::size_t>(aPred + i)]);
+      TDruh::Nastav(&fSloty[static_cast<std::size_t>(3 + i * fPoli)],
+                    aSeznam[static_cast<std::size_t>(aPred + i)]);
     }
     fPrikaz.ExecQuery();  // its one row is fetched with the execution
     const tStav stav{fPrikaz.Fields(0).AsInteger(), fPrikaz.Fields(1).AsInteger(),
@@ -194,10 +192,7 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
   } plna, posledni;
 
   auto poRadcich = [&](std::int32_t aOd, std::int32_t aDo) {
-    for (std::int32_t i = aOd; i < aDo; ++i) {
-      radky.Zapis(i + 1, aSeznam[static_cast<std::size_t>(i)]);
-      if (aUkonceno()) throw tChyba(kZpravaPrerusenoOperace);
-    }
+    ZapisRadky(radky, aSeznam, aOd, aDo, aUkonceno);
   };
 
   for (std::int32_t od = 0; od < pocet;) {
@@ -238,7 +233,7 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
       radky.Vysledek.Zapsano += stav->Provedeno - stav->Chyb;
       radky.Vysledek.Chyb += stav->Chyb;
       radky.ZaSebou = stav->ZaSebou;
-      if (aUkonceno()) throw tChyba(kZpravaPrerusenoOperace);
+      if (aUkonceno()) Preruseni();
     }
     od += n;
   }

@@ -4,7 +4,7 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
-#include "service/Zurnal.h"
+#include "log/Zurnal.h"
 
 namespace vendrel {
 namespace {

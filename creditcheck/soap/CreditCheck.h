@@ -37,10 +37,6 @@ class tCreditCheck {
   static std::string DejOdkazProIco(std::string_view aZeme, std::string_view aIco,
                                     std::string_view aUzivatelHashCode);
 
-  // Unpacks the result text of a download (XML wrapper, Base64, zlib) into aCil, starting at
-  // its position. Throws tChyba; on failure nothing is written to aCil.
-  static void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil);
-
  private:
   std::string StahniCreditChecksCZ();
   std::string StahniCreditChecksSK();

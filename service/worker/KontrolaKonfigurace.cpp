@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "common/Format.h"
-#include "service/InstalaceSluzby.h"
+#include "service/OdberatCreditCheckThread.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {

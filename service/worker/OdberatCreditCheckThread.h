@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -29,10 +30,14 @@
 
 namespace vendrel {
 
-class TIBTransaction;
-
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
+
+// The service name (the systemd unit's name without ".service").
+inline constexpr const char* kNazevSluzby = "VendrelCreditCheckImpService";
+
+// The unit file's name: the service name followed by ".service".
+inline std::string JmenoJednotky() { return std::string(kNazevSluzby) + ".service"; }
 
 // The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
 std::string CestaSpustitelnehoSouboru();
@@ -50,11 +55,12 @@ class tOdberatCreditCheckThread {
 
   // Runs the thread body on a new thread. Throws tChyba when called a second time.
   void Start();
-  // Asks the thread body to end; it notices within about 100 ms unless a run is in progress.
-  void Terminate() { fTerminated.store(true); }
+  // Asks the thread body to end; it notices within about 100 ms, and a run in progress after
+  // its current staging row.
+  void Terminate() { fStop.request_stop(); }
   // Blocks until the thread body has returned (at once when it was never started).
   void WaitFor();
-  bool Terminated() const { return fTerminated.load(); }
+  bool Terminated() const { return fStop.stop_requested(); }
 
   // The paused flag: while set no run starts. It takes effect at the next pass of the loop.
   bool Pozastaveno() const;
@@ -100,20 +106,9 @@ class tOdberatCreditCheckThread {
   // Reads Config.ini into the fields below; absent file: nothing changes. Throws tChyba for a
   // file that cannot be read or a malformed scrambled password.
   void NactiKonfiguraci();
-  // One import run; throws for failures it does not handle itself, after releasing the
-  // database objects. A unit (one data kind of one country) that fails is rolled back and
-  // logged; the run goes on with the next unit.
+  // One import run (tImportDat) with the configuration read, the CreditCheck client and this
+  // worker's stop; throws what the run throws.
   void ProvedImport();
-  void ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme, tDatumCas aServerTime);
-  template <class TDruh>
-  void ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme, std::int16_t aKodZeme,
-                   std::int32_t aProdlevaMinut, tDatumCas aServerTime);
-  // The time of the last download of a kind (column aSloupec), 0 for never.
-  static tDatumCas DejCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
-                                 const std::string& aSloupec);
-  // Stores the server's current time as the last download of a kind.
-  static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
-                              const std::string& aSloupec);
   void NaplanujDalsiImport();
   void Protokoluj(const std::string& aText);
 
@@ -138,6 +133,7 @@ class tOdberatCreditCheckThread {
   std::string fDatabaseRole;
   std::string fLog;
   std::int32_t fStagingBatch = 1;
+  std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   mutable std::mutex fKonfiguraceZamek;
 
   std::atomic<tDatumCas> fNejblizsiZacatekImport{0};
@@ -146,7 +142,7 @@ class tOdberatCreditCheckThread {
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
   std::ostream* fOzvena = nullptr;
-  std::atomic<bool> fTerminated{false};
+  std::stop_source fStop;
   bool fSpusteno = false;  // host thread only
   std::thread fVlakno;
 };

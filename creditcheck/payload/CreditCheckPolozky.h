@@ -57,18 +57,21 @@ class tSeznamPolozek {
 // Reading a text (Nacti of both lists): the text is the bytes of aZdroj from its position to
 // its end (the position moves to the end). A byte-order mark selects UTF-8 (EF BB BF), UTF-16
 // little-endian (FF FE) or big-endian (FE FF); without one the text is Windows-1250. Lines end
-// with CR LF, LF or CR. A null aZdroj leaves the list as it is.
+// with CR LF, LF or CR. A null aZdroj leaves the list as it is. The records count against
+// aMaxB (the bound of an unpacked list, MaxUnpackedMB) with the text they come from, so that a
+// text of short lines cannot turn into a list many times its size; past it Nacti throws.
+inline constexpr std::uint64_t kVychoziMaxPolozekB = std::uint64_t{1} << 30;
 
 // Active subjects: a line becomes an item when its record number is greater than 0.
 class tCreditCheckDataPolozky : public tSeznamPolozek<tCreditCheckDataPolozka> {
  public:
-  void Nacti(tPametovyProud* aZdroj);
+  void Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB = kVychoziMaxPolozekB);
 };
 
 // Defunct subjects: a line becomes an item when its ICO is not empty.
 class tCreditCheckZaniklePolozky : public tSeznamPolozek<tCreditCheckZaniklaPolozka> {
  public:
-  void Nacti(tPametovyProud* aZdroj);
+  void Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB = kVychoziMaxPolozekB);
 };
 
 }  // namespace vendrel

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "common/Format.h"
-#include "service/Zurnal.h"
+#include "log/Zurnal.h"
 
 namespace vendrel {
 

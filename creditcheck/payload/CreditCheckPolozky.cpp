@@ -12,7 +12,6 @@
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "common/Utf8.h"
-#include "creditcheck/Nastaveni.h"
 
 namespace vendrel {
 namespace {
@@ -248,7 +247,7 @@ bool IcoMaRidici(std::string_view aIco, bool aAscii) {
 // together stay within twice the bound.
 class tRozpocet {
  public:
-  tRozpocet() : fLimitB(CreditCheckNastaveni().MaxRozbalenoB), fZbyvaB(fLimitB) {}
+  explicit tRozpocet(std::uint64_t aLimitB) : fLimitB(aLimitB), fZbyvaB(fLimitB) {}
 
   void Uber(std::uint64_t aB) {
     if (aB > fZbyvaB) {
@@ -372,10 +371,10 @@ void tCreditCheckZaniklaPolozka::Nacti(std::string_view aVstup) {
   Ico.assign(OrizniRidici(aVstup));
 }
 
-void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
+void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB) {
   if (aZdroj == nullptr) return;
   tText t;
-  tRozpocet rozpocet;
+  tRozpocet rozpocet(aMaxB);
   Zacni(*aZdroj, fPolozky, 4, t, rozpocet);  // "1;;" and a line end make the shortest item line
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();
@@ -407,10 +406,10 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj) {
   }
 }
 
-void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj) {
+void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB) {
   if (aZdroj == nullptr) return;
   tText t;
-  tRozpocet rozpocet;
+  tRozpocet rozpocet(aMaxB);
   Zacni(*aZdroj, fPolozky, 2, t, rozpocet);  // one character and a line end
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();

@@ -23,9 +23,6 @@
 
 namespace vendrel {
 
-// The unit file's name: the service name followed by ".service".
-std::string JmenoJednotky();
-
 // The unit file for an executable at aSpustitelnySoubor. Throws as CestaProExecStart.
 std::string TextJednotky(std::string_view aSpustitelnySoubor);
 

@@ -1,4 +1,5 @@
-// tCreditCheck::RozbalKomprimovanaData: XML wrapper, then Base64, then zlib.
+#include "creditcheck/RozbalKomprimovanaData.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -13,10 +14,9 @@
 #include "common/CiziText.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
+#include "common/Utf8.h"
 #include "creditcheck/Base64.h"
-#include "creditcheck/CreditCheck.h"
 #include "creditcheck/Inflate.h"
-#include "creditcheck/Nastaveni.h"
 #include "creditcheck/Xml.h"
 #include "creditcheck/XmlUtil2.h"
 
@@ -217,7 +217,8 @@ void Obsah(void* aCtx, const xmlChar* aText, int aDelka) {
 
 }  // namespace
 
-void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil) {
+void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
+                            std::uint64_t aMaxRozbalenoB) {
   if (aZdroj.starts_with(kBomUtf8)) aZdroj.remove_prefix(kBomUtf8.size());
   // An answer without a payload is no list, not even an empty one: importing it would delete
   // every subject of the kind. An empty list comes as a zlib stream of an empty text.
@@ -225,7 +226,7 @@ void tCreditCheck::RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProu
   OverTvarXml(aZdroj);
 
   XmlInicializuj();
-  tProud stav(CreditCheckNastaveni().MaxRozbalenoB);
+  tProud stav(aMaxRozbalenoB);
   // The push parser takes the string in pieces and keeps only what it has not read yet; reading
   // the whole string at once would first copy it (tens of MB) into the parser.
   tParserCtxt ctxt(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));

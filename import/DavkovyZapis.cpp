@@ -1,4 +1,4 @@
-#include "service/DavkovyZapis.h"
+#include "import/DavkovyZapis.h"
 
 #include <cctype>
 
@@ -25,6 +25,16 @@ std::string SablonaRadku(const char* aStaging, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+std::vector<std::string> DeklaracePoli(const kontrakt::tDruh& aDruh, int aDelkaIco) {
+  std::vector<std::string> d;
+  for (const kontrakt::tPoleStagingu& p : aDruh.Pole) {
+    std::string t = std::string(p.Nazev) + " " + p.Typ;
+    if (t.ends_with("VARCHAR")) t += "(" + std::to_string(aDelkaIco) + ")";
+    d.push_back(std::move(t));
+  }
+  return d;
+}
 
 std::string TextDavky(const char* aStaging, const std::vector<std::string>& aPole, int aRadku,
                       bool aHlidany) {

@@ -1,4 +1,4 @@
-#include "service/Zurnal.h"
+#include "log/Zurnal.h"
 
 #include <unistd.h>
 

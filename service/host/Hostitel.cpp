@@ -12,6 +12,7 @@
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
+#include "log/Zurnal.h"
 #include "monitor/ZaznamZurnalu.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
@@ -23,7 +24,6 @@
 #include "service/RidiciVlakno.h"
 #include "service/StavStazeni.h"
 #include "service/VendrelCreditCheckImpService.h"
-#include "service/Zurnal.h"
 
 namespace vendrel {
 namespace {

@@ -8,22 +8,22 @@
 #include "db/IBSupp.h"
 #include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
+#include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
 namespace {
 
+// A kind of the contract with its label for monitoring and its minimum interval.
 struct tDruh {
   tDruhSeznamu Druh;
-  const char* Sloupec;
+  const kontrakt::tDruh& Kontrakt;
   std::int32_t tKonfiguraceSluzby::*Prodleva;
 };
 
 const tDruh kDruhy[] = {
-    {tDruhSeznamu::Aktivni, kontrakt::kSloupecStazeniDat,
-     &tKonfiguraceSluzby::DataMinProdlevaMinut},
-    {tDruhSeznamu::Zanikle, kontrakt::kSloupecStazeniZaniklych,
-     &tKonfiguraceSluzby::ZanikMinProdlevaMinut},
+    {tDruhSeznamu::Aktivni, kontrakt::kAktivniSubjekty, &tKonfiguraceSluzby::DataMinProdlevaMinut},
+    {tDruhSeznamu::Zanikle, kontrakt::kZanikleSubjekty, &tKonfiguraceSluzby::ZanikMinProdlevaMinut},
 };
 
 // Reads Config.ini; on failure writes the reason for the operator and gives nothing.
@@ -46,8 +46,10 @@ void VypisZemi(const tStavSeznamu* aSeznamy, std::int32_t aKod, tDatumCas aCasSe
     aVystup << Format("%s: v tabulce Zeme není, import země se přeskakuje", {zeme}) << '\n';
     return;
   }
-  if (aKod > 32767) {
-    aVystup << Format("%0:s: Kod %1:d není v rozsahu 1 až 32767", {zeme, aKod}) << '\n';
+  if (!kontrakt::KodZemeVRozsahu(aKod)) {
+    aVystup << Format("%0:s: Kod %1:d není v rozsahu %2:d až %3:d",
+                      {zeme, aKod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme})
+            << '\n';
     return;
   }
   aVystup << Format("%0:s (Kod %1:d):", {zeme, aKod}) << '\n';
@@ -61,10 +63,12 @@ void VypisZemi(const tStavSeznamu* aSeznamy, std::int32_t aKod, tDatumCas aCasSe
     }
     // The due test of an import run: the server's clock against the last download plus the
     // minimum interval.
-    const tDatumCas naRade = s.Posledni + s.ProdlevaMinut / 1440.0;
     aVystup << Format("  %0:s: naposledy staženo %1:s; na řadě od %2:s%3:s",
-                      {PopisDruhu(s.Druh), FormatDatumCas(s.Posledni), FormatDatumCas(naRade),
-                       aCasServeru >= naRade ? " (již nyní, při nejbližším zpracování)" : ""})
+                      {PopisDruhu(s.Druh), FormatDatumCas(s.Posledni),
+                       FormatDatumCas(kontrakt::NaRadeOd(s.Posledni, s.ProdlevaMinut)),
+                       kontrakt::JeNaRade(s.Posledni, s.ProdlevaMinut, aCasServeru)
+                           ? " (již nyní, při nejbližším zpracování)"
+                           : ""})
             << '\n';
   }
 }
@@ -79,16 +83,17 @@ tStavDatabaze NactiStavDatabaze(const tKonfiguraceSluzby& aKonfigurace) {
   t->SetActive(true);
   tStavDatabaze stav;
   stav.CasServeru = IbServerTime(*t);
-  for (const char* zeme : {"CZ", "SK"}) {
+  for (const char* zeme : kontrakt::kZeme) {
     bool isNull = false;
     const std::int32_t kod = IbSelectInteger(*t, Format(kontrakt::kZemeKod, {zeme}), isNull);
-    // A Kod outside 1 to 32767 is skipped by a run exactly like a missing row.
-    const bool nalezena = !isNull && kod > 0 && kod <= 32767;
+    // A Kod out of range is skipped by a run exactly like a missing row.
+    const bool nalezena = !isNull && kontrakt::KodZemeVRozsahu(kod);
     stav.KodyZemi[stav.Seznamy.size() / 2] = isNull ? 0 : kod;
     for (const tDruh& d : kDruhy) {
       tStavSeznamu s{zeme, d.Druh, nalezena, 0, aKonfigurace.*d.Prodleva};
       if (nalezena)
-        s.Posledni = IbSelectDateTime(*t, Format(kontrakt::kCasStazeni, {d.Sloupec, kod}));
+        s.Posledni =
+            IbSelectDateTime(*t, Format(kontrakt::kCasStazeni, {d.Kontrakt.SloupecStazeni, kod}));
       stav.Seznamy.push_back(s);
     }
   }

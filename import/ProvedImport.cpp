@@ -1,0 +1,192 @@
+// The import run (ImportDat.h).
+#include "import/ImportDat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/Chyba.h"
+#include "common/Format.h"
+#include "common/Kodovani.h"
+#include "common/PametovyProud.h"
+#include "creditcheck/CreditCheck.h"
+#include "creditcheck/RozbalKomprimovanaData.h"
+#include "db/IBDatabase.h"
+#include "db/IBSQL.h"
+#include "db/IBStoredProc.h"
+#include "db/IBSupp.h"
+#include "db/IBTransaction.h"
+#include "db/Kontrakt.h"
+#include "import/DavkovyZapis.h"
+#include "import/DruhDat.h"
+
+namespace vendrel {
+namespace {
+
+template <class TDruh>
+std::string Stahni(tCreditCheck& aKlient, const std::string& aZeme);
+template <>
+std::string Stahni<tAktivniSubjekty>(tCreditCheck& aKlient, const std::string& aZeme) {
+  return aKlient.GetCreditChecksCompressed(aZeme);
+}
+template <>
+std::string Stahni<tZanikleSubjekty>(tCreditCheck& aKlient, const std::string& aZeme) {
+  return aKlient.GetZanikleSubjektyCompressed(aZeme);
+}
+
+}  // namespace
+
+std::string StahniZCreditCheck(const kontrakt::tDruh& aDruh, const std::string& aZeme,
+                               std::stop_token aStop) {
+  (void)aStop;  // the client cannot interrupt a download in progress yet
+  tCreditCheck klient;
+  return &aDruh == &kontrakt::kAktivniSubjekty ? Stahni<tAktivniSubjekty>(klient, aZeme)
+                                               : Stahni<tZanikleSubjekty>(klient, aZeme);
+}
+
+tImportDat::tImportDat(tNastaveniImportu aNastaveni, tStahovani aStahni,
+                       tZapisProtokolu aProtokoluj, std::stop_token aStop)
+    : fNastaveni(std::move(aNastaveni)),
+      fStahni(std::move(aStahni)),
+      fProtokoluj(std::move(aProtokoluj)),
+      fStop(std::move(aStop)) {}
+
+tDatumCas tImportDat::DejCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
+                                    const std::string& aSloupec) {
+  return IbSelectDateTime(aTransakce, Format(kontrakt::kCasStazeni, {aSloupec, aKodZeme}));
+}
+
+void tImportDat::ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
+                                 const std::string& aSloupec) {
+  IbExecSql(aTransakce, Format(kontrakt::kZapisCasuStazeni, {aSloupec, aKodZeme}));
+}
+
+void tImportDat::Proved() {
+  // Declared in this order so that the transaction is released before the connection.
+  TIBDatabase databaze;
+  IbConnect(&databaze, fNastaveni.DatabaseServer, fNastaveni.DatabaseName, fNastaveni.DatabaseUser,
+            fNastaveni.DatabasePassword, fNastaveni.DatabaseRole);
+  std::unique_ptr<TIBTransaction> transakce = IbCreateTransaction(&databaze, false, false);
+  transakce->SetAllowAutoStart(false);
+  transakce->SetDefaultDatabase(&databaze);
+  databaze.SetDefaultTransaction(transakce.get());
+  transakce->SetActive(true);
+  try {
+    const tDatumCas serverTime = IbServerTime(*transakce);
+    for (const char* zeme : kontrakt::kZeme) ZpracujZemi(*transakce, zeme, serverTime);
+    IbCommit(*transakce);
+  } catch (...) {
+    // The cause is reported, not a rollback that fails after it (a lost connection fails
+    // both); the transaction's destructor tries once more.
+    try {
+      IbRollback(*transakce);
+    } catch (...) {
+    }
+    throw;
+  }
+  transakce.reset();
+  databaze.SetConnected(false);
+}
+
+template <class TDruh>
+void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme,
+                             std::int16_t aKodZeme, std::int32_t aProdlevaMinut,
+                             tDatumCas aServerTime) {
+  const kontrakt::tDruh& druh = TDruh::kKontrakt;
+  const tDatumCas posledni = DejCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
+  if (!kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime)) {
+    fProtokoluj(Format("%0:s: Import dat ještě není třeba (%1:s).", {aZeme, druh.Popis}));
+    return;
+  }
+  // A unit that fails is rolled back alone; the run goes on with the next one.
+  auto selhani = [&](const tChyba& e) {
+    // A rollback that fails itself leaves here and ends the run, without this unit's line.
+    IbRollbackRetaining(aTransakce);
+    fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {e.what()}));
+  };
+  // Each object below lives in the block of the steps that use it, so it is released as soon
+  // as they end, and on the way out of a failure before the rollback.
+  try {
+    {
+      TIBSQL prikaz;
+      prikaz.SetTransaction(&aTransakce);
+      prikaz.SetSQL(druh.Staging);
+      typename TDruh::tSeznam seznam;
+      {
+        tPametovyProud proud;
+        {
+          fProtokoluj(
+              Format("%0:s: Stahování dat ze serveru CreditCheck (%1:s)...", {aZeme, druh.Popis}));
+          const std::string stazeno = fStahni(druh, aZeme, fStop);
+          fProtokoluj(Format("- staženo, délka %d znaků", {DelkaUtf16(stazeno)}));
+          RozbalKomprimovanaData(stazeno, proud, fNastaveni.MaxRozbalenoB);
+          fProtokoluj(Format("- rozbaleno, délka %d B", {proud.Size()}));
+        }
+        proud.SetPosition(0);
+        seznam.Nacti(&proud, fNastaveni.MaxRozbalenoB);
+        fProtokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
+      }
+      fProtokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
+      const auto ukonceno = [this] { return fStop.stop_requested(); };
+      const tVysledekZapisu zapis =
+          fNastaveni.StagingBatch > 1
+              ? ZapisPoDavkach<TDruh>(aTransakce, prikaz, seznam, aKodZeme, fNastaveni.StagingBatch,
+                                      ukonceno)
+              : ZapisDoDocasneTabulky<TDruh>(prikaz, seznam, aKodZeme, ukonceno);
+      fProtokoluj(Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
+                         {zapis.Zapsano, zapis.Chyb}));
+    }
+    fProtokoluj(Format("%0:s Import dat z dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
+    {
+      TIBStoredProc procedura;
+      procedura.SetTransaction(&aTransakce);
+      procedura.SetStoredProcName(druh.Procedura);
+      procedura.ParamByName(kontrakt::kVstupProcedury).SetAsInteger(aKodZeme);
+      procedura.ExecProc();
+      if (procedura.ParamByName(kontrakt::kVystupSmazanoVse).AsString() == "y") {
+        fProtokoluj("- při importu byly nejprve smazány všechny stávající záznamy");
+      }
+      std::int32_t pocty[std::size(kontrakt::kVystupyPoctu)];
+      for (std::size_t i = 0; i < std::size(pocty); ++i) {
+        pocty[i] = procedura.ParamByName(kontrakt::kVystupyPoctu[i]).AsInteger();
+      }
+      fProtokoluj(Format(
+          "- import dokončen. Celkový počet položek: %d. Smazané staré záznamy: %d, ponechané "
+          "záznamy %d, nové záznamy %d.",
+          {pocty[0], pocty[1], pocty[2], pocty[3]}));
+    }
+    ZapisCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
+    IbCommitRetaining(aTransakce);
+  } catch (const tPreruseni& e) {
+    // A stop ends the unit as a failure: rolled back, its line written. The run goes on: every
+    // later unit that is due stops after its first row, so the run ends soon, still commits
+    // what the earlier units did and leaves a complete protocol.
+    selhani(e);
+  } catch (const tChyba& e) {
+    selhani(e);
+  }
+}
+
+void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme,
+                             tDatumCas aServerTime) {
+  const std::string zeme = VelkaAscii(aZeme);
+  const std::int32_t kod = IbSelectInteger(aTransakce, Format(kontrakt::kZemeKod, {zeme}));
+  if (kod <= 0) {
+    fProtokoluj(Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme}));
+    return;
+  }
+  // A larger value cut to 16 bits would name another country: its data would be imported
+  // and dated under the wrong number.
+  if (!kontrakt::KodZemeVRozsahu(kod)) {
+    fProtokoluj(Format("Země s ISO zkratkou %0:s má kód %1:d mimo rozsah %2:d až %3:d, přeskočena.",
+                       {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme}));
+    return;
+  }
+  const auto kodZeme = static_cast<std::int16_t>(kod);
+  ZpracujDruh<tAktivniSubjekty>(aTransakce, zeme, kodZeme, fNastaveni.DataMinProdlevaMinut,
+                                aServerTime);
+  ZpracujDruh<tZanikleSubjekty>(aTransakce, zeme, kodZeme, fNastaveni.ZanikMinProdlevaMinut,
+                                aServerTime);
+}
+
+}  // namespace vendrel
