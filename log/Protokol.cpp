@@ -58,6 +58,23 @@ tProtokol::tSoubor tProtokol::VytvorAOtevri(const std::string& aSoubor) {
 
 void tProtokol::NastavSouborProZapis(const std::string& aSoubor) {
   std::lock_guard lock(cs);
+  fPozadovaneJmeno = aSoubor;
+  Otevri(aSoubor);
+}
+
+void tProtokol::ZnovuOtevri() {
+  std::lock_guard lock(cs);
+  // The name still leads to the open file: keep it, and its lock, without a gap.
+  struct stat jmeno, otevreny;
+  if (Data.fd() >= 0 && ::stat(fPozadovaneJmeno.c_str(), &jmeno) == 0 &&
+      ::fstat(Data.fd(), &otevreny) == 0 && jmeno.st_dev == otevreny.st_dev &&
+      jmeno.st_ino == otevreny.st_ino) {
+    return;
+  }
+  Otevri(fPozadovaneJmeno);
+}
+
+void tProtokol::Otevri(const std::string& aSoubor) {
   Data.Zavri();
   fJmeno.clear();
   if (aSoubor.empty()) return;

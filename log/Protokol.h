@@ -39,6 +39,11 @@ class tProtokol {
   // JmenoSouboru tells whether a file is open.
   void NastavSouborProZapis(const std::string& aSoubor);
 
+  // Closes the file and opens the name last set again, by the same rules, so that after a
+  // log rotation (the file renamed, maybe a new one made) later lines go to the file now of
+  // that name. Also retries a name that could not be opened before. Never throws.
+  void ZnovuOtevri();
+
   // The name the open file was set with, unchanged, or "" when there is no file.
   std::string JmenoSouboru() const;
 
@@ -76,12 +81,14 @@ class tProtokol {
   static tSoubor VytvorAOtevri(const std::string& aSoubor);
 
   // REQUIRES: cs held.
+  void Otevri(const std::string& aSoubor);
   void ZapisCasovouZnacku(std::string_view aPripona);
   void Zapis(std::string_view aUtf8);
 
   const tHodiny& fHodiny;
   tSoubor Data;
   std::string fJmeno;
+  std::string fPozadovaneJmeno;  // the name last set, also when it could not be opened
   mutable std::mutex cs;
   std::atomic<bool> fZapisovatMs{false};
 };

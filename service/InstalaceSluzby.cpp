@@ -298,11 +298,16 @@ int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSile
 }
 
 int tInstalaceSluzby::Odinstaluj(bool aSilent, std::ostream& aVystup, std::ostream& aChyby) const {
+  const std::string cesta = CestaJednotky();
+  struct stat st;
+  // Nothing to remove is the state asked for: scripts may call this unconditionally.
+  if (::lstat(cesta.c_str(), &st) != 0 && errno == ENOENT) {
+    if (!aSilent)
+      aVystup << Format("Služba není nainstalována (jednotka %s neexistuje)", {cesta}) << '\n';
+    return 0;
+  }
   const auto odinstaluj = [&] {
-    const std::string cesta = CestaJednotky();
-    struct stat st;
     if (::lstat(cesta.c_str(), &st) != 0) {
-      if (errno == ENOENT) throw tChyba(Format("Jednotka %s neexistuje", {cesta}));
       throw tChyba(Format("Jednotku %0:s nelze otevřít: %1:s", {cesta, Chyba(errno)}));
     }
     Systemctl({"disable", JmenoJednotky()});
