@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libxml2-dev zlib1g-dev libssl-dev openssl libsystemd-dev
   libcpp-httplib-dev
   libdbd-firebird-perl procps iproute2 curl
+  debhelper dpkg-dev fakeroot lintian logrotate strace systemd adduser man-db
 )
 
 SUDO=""

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, starts the Firebird server, builds and
-# runs every test, then the sanitizer builds (address + undefined for all tests, thread for the
-# worker and host tests) and the fuzz targets over their corpora.
+# runs every test and the Debian package's test, then the sanitizer builds (address + undefined
+# for all tests, thread for the worker and host tests) and the fuzz targets over their corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -22,6 +22,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j "$JOBS"
 step "tests"
 ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+step "Debian package: build, lintian, install, run as its user, rotate, upgrade, purge"
+bash scripts/package-test.sh
 
 step "address + undefined behaviour sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVENDREL_SANITIZE="address;undefined" \
