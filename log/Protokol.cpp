@@ -74,6 +74,13 @@ void tProtokol::NastavSouborProZapis(const std::string& aSoubor) {
 
 bool tProtokol::Znovuotevri() {
   std::lock_guard lock(cs);
+  // The name still leads to the open file: keep it, and its lock, without a gap.
+  struct stat jmeno, otevreny;
+  if (Data.fd() >= 0 && ::stat(fNastaveneJmeno.c_str(), &jmeno) == 0 &&
+      ::fstat(Data.fd(), &otevreny) == 0 && jmeno.st_dev == otevreny.st_dev &&
+      jmeno.st_ino == otevreny.st_ino) {
+    return true;
+  }
   OtevriNastaveny();
   return Data.fd() >= 0;
 }

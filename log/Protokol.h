@@ -44,9 +44,12 @@ class tProtokol {
   // The name the open file was set with, unchanged, or "" when there is no file.
   std::string JmenoSouboru() const;
 
-  // Closes the file and opens the name last set again by the same rules, creating it when it is
-  // gone (after a log rotation moved it away). Lines written meanwhile by other threads land
-  // whole in the old or in the new file. Returns whether a file is open. Never throws.
+  // Opens the name last set again by the same rules, creating it when it is gone, so that after
+  // a log rotation (the file renamed, maybe a new one made) later lines go to the file now of
+  // that name; when the name still leads to the open file, that file and its lock are kept.
+  // Also retries a name that could not be opened before. Lines written meanwhile by other
+  // threads land whole in the old or in the new file. Returns whether a file is open. Never
+  // throws.
   bool Znovuotevri();
 
   // Appends aText and CR LF; with aZapsatCas and a non-empty text the time stamp and a blank

@@ -4,7 +4,7 @@
 # schema, starts creditcheck-sim with lists of realistic size, writes a Config.ini, performs one
 # import run with /RUN, shows what the database holds, runs /RUN again to show that nothing is
 # due, and removes everything it made.
-#   usage: sudo bash scripts/demo.sh
+#   usage: bash scripts/demo.sh   (as root, or as a user who may sudo)
 # Environment: VENDREL_BUILD_DIR (default build/release) for a build tree of your own.
 set -euo pipefail
 cd "$(dirname "$0")/.."

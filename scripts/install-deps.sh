@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libdbd-firebird-perl procps iproute2 curl
   python3-prometheus-client
+  debhelper dpkg-dev fakeroot lintian logrotate strace systemd adduser man-db
 )
 
 SUDO=""

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, starts the Firebird server, builds and
-# runs every test, then the sanitizer builds (address + undefined for all tests, thread for the
-# worker and host tests) and the fuzz targets over their corpora.
+# runs every test and the Debian package's test, then the sanitizer builds (address + undefined
+# for all tests, thread for the worker and host tests) and the fuzz targets over their corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -25,6 +25,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$JOBS"
 step "tests"
 ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+step "Debian package: build, lintian, install, run as its user, rotate, upgrade, purge"
+bash scripts/package-test.sh
 
 step "address + undefined behaviour sanitizer build"
 cmake --preset asan >/dev/null

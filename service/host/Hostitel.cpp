@@ -12,6 +12,7 @@
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
+#include "log/Protokol.h"
 #include "log/Zurnal.h"
 #include "monitor/ZaznamZurnalu.h"
 #include "service/HlaseniSystemd.h"
@@ -65,6 +66,11 @@ int VypisNapovedu(const tPrikazovaRadka&) {
   return std::cout.good() ? 0 : 1;
 }
 
+int VypisVerzi(const tPrikazovaRadka&) {
+  std::cout << kProgram << ' ' << kVerzeSluzby << '\n';
+  return std::cout.good() ? 0 : 1;
+}
+
 struct tPrepinac {
   std::string_view Jmeno;
   int (*Obsluha)(const tPrikazovaRadka&);  // nullptr: only modifies another switch
@@ -74,7 +80,13 @@ struct tPrepinac {
 
 // The switches. Order is precedence: of several switches given, the first listed here acts.
 constexpr tPrepinac kPrepinace[] = {
-    {"HELP", &VypisNapovedu, false, "/HELP                         tato nápověda"},
+    {"HELP", &VypisNapovedu, false, "/HELP, -h, --help, /?         tato nápověda"},
+    // The spellings Linux and DOS users type by habit (a switch is "/" or "-" and its name).
+    {"-HELP", &VypisNapovedu, false, ""},
+    {"H", &VypisNapovedu, false, ""},
+    {"?", &VypisNapovedu, false, ""},
+    {"VERSION", &VypisVerzi, false, "/VERSION, --version           verze programu"},
+    {"-VERSION", &VypisVerzi, false, ""},
     {"INSTALL", &Instaluj, false,
      "/INSTALL [/SILENT]            nainstaluje a povolí službu (jednotku systemd)"},
     {"UNINSTALL", &Odinstaluj, false, "/UNINSTALL [/SILENT]          zakáže a odstraní službu"},
@@ -152,7 +164,8 @@ std::string Napoveda() {
   }
   t += "\nPřepínače lze psát s \"/\" i \"-\" a v libovolné velikosti písmen.\n";
   t += "Řízení běžící služby signály: SIGTERM a SIGINT ji ukončí, SIGUSR1 pozastaví,\n";
-  t += "SIGUSR2 obnoví, SIGHUP zopakuje hlášení stavu.\n";
+  t += "SIGUSR2 obnoví, SIGHUP znovu otevře soubor protokolu (po rotaci)\n";
+  t += "a zopakuje hlášení stavu.\n";
   t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
   t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
   t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
@@ -206,7 +219,11 @@ int BehSluzby() {
   rizeni.Start();
   int stav = 0;
   try {
-    while (const auto signal = signaly.Cekej()) rizeni.Vloz(PozadavekSignalu(*signal));
+    while (const auto signal = signaly.Cekej()) {
+      // After a rotation the old file stays open until it is reopened by name.
+      if (*signal == SIGHUP) GlobalniProtokol().Znovuotevri();
+      rizeni.Vloz(PozadavekSignalu(*signal));
+    }
   } catch (const std::exception& e) {
     // Without signals the service cannot be controlled: stop it in order rather than hang.
     ZapisChybuDoZurnalu(Format("Služba selhala na %s: %s", {"execute", e.what()}));

@@ -8,7 +8,8 @@
 //
 // Without a switch the program runs as the service (under systemd or in the foreground): the
 // main thread receives the control signals and hands them to the control thread (SIGTERM and
-// SIGINT stop, SIGUSR1 pauses, SIGUSR2 continues, SIGHUP repeats the status report).
+// SIGINT stop, SIGUSR1 pauses, SIGUSR2 continues, SIGHUP reopens the protocol file and
+// repeats the status report).
 //
 // Not thread-safe: called once from main.
 #pragma once

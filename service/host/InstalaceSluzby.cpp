@@ -109,25 +109,46 @@ std::string TextJednotky(std::string_view aSpustitelnySoubor) {
   t += "Type=notify\n";
   t += "NotifyAccess=main\n";
   t += "ExecStart=" + execStart + "\n";
+  // SIGHUP reopens the protocol file (log rotation) and repeats the status report.
+  t += "ExecReload=/bin/kill -HUP $MAINPID\n";
   t += "Restart=on-failure\n";
   // 78 (EX_CONFIG): Config.ini cannot be used; restarting would fail the same way.
   t += "RestartPreventExitStatus=78\n";
   t += "RestartSec=30s\n";
+  // 78: Config.ini cannot be used; restarting would not help.
+  t += "RestartPreventExitStatus=78\n";
   // A stop waits for the run in progress to wind down (each due list is still downloaded).
   t += "TimeoutStopSec=10min\n";
-  // Hardening that leaves the protocol file, an embedded database and the network reachable:
-  // no private /tmp (an embedded Firebird engine keeps its lock files there and must share
-  // them with other engines on the same database), no restriction of /home, /var or /opt.
+  // The hardening of the packaged unit where it does not depend on known paths or a user of
+  // its own: the executable, Config.ini, the protocol and an embedded database may lie
+  // anywhere, and the service runs as root. So no ProtectSystem=strict or ProtectHome, no
+  // private /tmp (an embedded engine shares its lock files in /tmp/firebird with the other
+  // engines on the same database), @chown allowed (the engine sets the group of those files)
+  // and the capabilities that let root open files of other users (the database's owner).
+  t += "UMask=0027\n";
+  t += "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_DAC_READ_SEARCH CAP_FOWNER CAP_CHOWN\n";
   t += "NoNewPrivileges=yes\n";
   t += "ProtectSystem=full\n";
+  t += "PrivateDevices=yes\n";
+  t += "ProtectClock=yes\n";
+  t += "ProtectHostname=yes\n";
   t += "ProtectKernelTunables=yes\n";
   t += "ProtectKernelModules=yes\n";
   t += "ProtectKernelLogs=yes\n";
   t += "ProtectControlGroups=yes\n";
+  t += "ProtectProc=invisible\n";
+  t += "KeyringMode=private\n";
   t += "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n";
+  t += "RestrictNamespaces=yes\n";
   t += "RestrictSUIDSGID=yes\n";
   t += "RestrictRealtime=yes\n";
   t += "LockPersonality=yes\n";
+  t += "MemoryDenyWriteExecute=yes\n";
+  t += "SystemCallArchitectures=native\n";
+  t += "SystemCallFilter=@system-service\n";
+  t += "SystemCallFilter=~@privileged @resources\n";
+  t += "SystemCallFilter=@chown\n";
+  t += "SystemCallErrorNumber=EPERM\n";
   t += "\n";
   t += "[Install]\n";
   t += "WantedBy=multi-user.target\n";
@@ -297,11 +318,16 @@ int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSile
 }
 
 int tInstalaceSluzby::Odinstaluj(bool aSilent, std::ostream& aVystup, std::ostream& aChyby) const {
+  const std::string cesta = CestaJednotky();
+  struct stat st;
+  // Nothing to remove is the state asked for: scripts may call this unconditionally.
+  if (::lstat(cesta.c_str(), &st) != 0 && errno == ENOENT) {
+    if (!aSilent)
+      aVystup << Format("Služba není nainstalována (jednotka %s neexistuje)", {cesta}) << '\n';
+    return 0;
+  }
   const auto odinstaluj = [&] {
-    const std::string cesta = CestaJednotky();
-    struct stat st;
     if (::lstat(cesta.c_str(), &st) != 0) {
-      if (errno == ENOENT) throw tChyba(Format("Jednotka %s neexistuje", {cesta}));
       throw tChyba(Format("Jednotku %0:s nelze otevřít: %1:s", {cesta, Chyba(errno)}));
     }
     Systemctl({"disable", JmenoJednotky()});

@@ -4,8 +4,9 @@
 // Installing writes the unit file into the unit directory (complete or not at all, never over
 // an existing one), then lets systemd reload its units and enables the service for automatic
 // start; when that fails the unit file is removed again. Removing disables the service, deletes
-// the unit file and reloads. Success is reported on aVystup (unless silent), failure on aChyby
-// with the display name and the reason; the result is the exit status, 0 or 1.
+// the unit file and reloads; a unit that is not there is reported (unless silent) with status 0.
+// Success is reported on aVystup (unless silent), failure on aChyby with the display name and the
+// reason; the result is the exit status, 0 or 1.
 //
 // The unit directory and the systemctl program are a seam: the environment variables
 // VENDREL_UNIT_DIR (default /etc/systemd/system) and VENDREL_SYSTEMCTL (default "systemctl",

@@ -100,6 +100,51 @@ TEST_F(ProtokolTest, CreatesMissingFileAndAppendsAfterLastByteOfExistingOne) {
   EXPECT_EQ(Obsah(Cesta("stary.log")), "bez konceB\r\n");
 }
 
+// Log rotation: logrotate renames the file and may create an empty one in its place (as the
+// service's user); SIGHUP then reopens the name.
+TEST_F(ProtokolTest, ReopenFollowsTheNameAfterARotation) {
+  for (const bool noveVytvoreny : {false, true}) {
+    SCOPED_TRACE(noveVytvoreny ? "create" : "no create");
+    tProtokol p(hodiny_);
+    p.NastavSouborProZapis(Cesta("a.log"));
+    p.WriteString("pred", false);
+    fs::rename(Cesta("a.log"), Cesta("a.log.1"));
+    if (noveVytvoreny) Zapis(Cesta("a.log"), "");
+    p.WriteString("mezitim", false);
+    p.Znovuotevri();
+    p.WriteString("po", false);
+    EXPECT_EQ(p.JmenoSouboru(), Cesta("a.log"));
+    EXPECT_EQ(Obsah(Cesta("a.log.1")), "pred\r\nmezitim\r\n");
+    EXPECT_EQ(Obsah(Cesta("a.log")), "po\r\n");
+    // The reopened file carries the lock again: a second writer gets no file.
+    tProtokol druhy(hodiny_);
+    druhy.NastavSouborProZapis(Cesta("a.log"));
+    EXPECT_EQ(druhy.JmenoSouboru(), "");
+    fs::remove(Cesta("a.log"));
+    fs::remove(Cesta("a.log.1"));
+  }
+}
+
+TEST_F(ProtokolTest, ReopenWithoutRotationKeepsTheFileAndRetriesAFailedName) {
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  p.WriteString("A", false);
+  p.Znovuotevri();
+  p.WriteString("B", false);
+  EXPECT_EQ(Obsah(Cesta("a.log")), "A\r\nB\r\n");
+
+  p.NastavSouborProZapis(Cesta("pozdeji/a.log"));
+  EXPECT_EQ(p.JmenoSouboru(), "");
+  fs::create_directory(Cesta("pozdeji"));
+  p.Znovuotevri();
+  p.WriteString("C", false);
+  EXPECT_EQ(Obsah(Cesta("pozdeji/a.log")), "C\r\n");
+
+  tProtokol bezSouboru(hodiny_);
+  bezSouboru.Znovuotevri();  // no name ever set: still no file, no error
+  EXPECT_EQ(bezSouboru.JmenoSouboru(), "");
+}
+
 TEST_F(ProtokolTest, UnopenableNamesLeaveNoFile) {
   tProtokol p(hodiny_);
   for (const std::string& jmeno : {Cesta("chybi/a.log"), adresar_.string()}) {

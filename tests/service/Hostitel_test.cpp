@@ -107,13 +107,20 @@ TEST_P(HostitelBeh, ForegroundRunStopsOnSignalWithShutdownLinesAndStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signaly, HostitelBeh, ::testing::Values(SIGTERM, SIGINT));
 
-TEST(Hostitel, HelpAndUnknownSwitches) {
+TEST(Hostitel, HelpVersionAndUnknownSwitches) {
   tDocasnyAdresar adresar;
-  auto v = Proved(adresar, {VENDREL_SLUZBA, "/help"});
-  EXPECT_EQ(v.Stav, 0);
-  EXPECT_EQ(v.Vystup, Napoveda());
-  for (const char* spatny : {"/INSTAL", "--help", "install"}) {
-    v = Proved(adresar, {VENDREL_SLUZBA, spatny});
+  for (const char* napoveda : {"/help", "-h", "--help", "/?", "-HELP"}) {
+    const auto v = Proved(adresar, {VENDREL_SLUZBA, napoveda});
+    EXPECT_EQ(v.Stav, 0) << napoveda;
+    EXPECT_EQ(v.Vystup, Napoveda()) << napoveda;
+  }
+  for (const char* verze : {"--version", "/VERSION", "-version"}) {
+    const auto v = Proved(adresar, {VENDREL_SLUZBA, verze});
+    EXPECT_EQ(v.Stav, 0) << verze;
+    EXPECT_EQ(v.Vystup, "vendrel-creditcheck-import 22.84\n") << verze;
+  }
+  for (const char* spatny : {"/INSTAL", "---help", "install", "/??"}) {
+    const auto v = Proved(adresar, {VENDREL_SLUZBA, spatny});
     EXPECT_EQ(v.Stav, 2) << spatny;
     EXPECT_EQ(v.Vystup, "");
     EXPECT_NE(v.Chyby.find(Napoveda()), std::string::npos) << spatny;

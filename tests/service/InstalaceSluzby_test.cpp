@@ -89,8 +89,9 @@ TEST_F(Instalace, InstallWritesANotifyUnitAndEnablesIt) {
   const std::string u = Jednotka();
   for (const std::string& radek : std::vector<std::string>{
            "\nDescription=Vendrel - CreditCheck import service\n", "\nType=notify\n",
-           "\nExecStart=" + bin_ + "\n", "\nRestart=on-failure\n",
-           "\nRestartPreventExitStatus=78\n", "\nWantedBy=multi-user.target\n",
+           "\nExecStart=" + bin_ + "\n", "\nRestart=on-failure\n", "\nWantedBy=multi-user.target\n",
+           "\nExecReload=/bin/kill -HUP $MAINPID\n", "\nRestartPreventExitStatus=78\n",
+           "\nSystemCallFilter=@system-service\n", "\nMemoryDenyWriteExecute=yes\n",
            "Zajišťuje pro aplikaci Vendrel import dat o odběratelích z databáze CreditCheck"}) {
     EXPECT_NE(u.find(radek), std::string::npos) << radek << "\n---\n" << u;
   }
@@ -175,13 +176,16 @@ TEST_F(Instalace, FailedEnableRemovesTheUnitAgainAndReportsSystemctlsText) {
   EXPECT_EQ(Volani(), "daemon-reload\nenable " + kJednotka + "\ndaemon-reload\n");
 }
 
-TEST_F(Instalace, RemovingAMissingUnitFails) {
-  const auto v = Spust({"/UNINSTALL"});
-  EXPECT_EQ(v.Stav, 1);
-  EXPECT_EQ(v.Chyby,
-            "Služba \"Vendrel - CreditCheck import service\" neúspěšně odinstalována "
-            "s chybou: \"Jednotka " +
-                jednotky_ + "/" + kJednotka + " neexistuje\"\n");
+// Nothing to remove is the state asked for, so scripts can call it unconditionally.
+TEST_F(Instalace, RemovingAMissingUnitSaysSoAndSucceeds) {
+  auto v = Spust({"/UNINSTALL"});
+  EXPECT_EQ(v.Stav, 0) << v.Chyby;
+  EXPECT_EQ(v.Vystup, "Služba není nainstalována (jednotka " + jednotky_ + "/" + kJednotka +
+                          " neexistuje)\n");
+  EXPECT_EQ(v.Chyby, "");
+  v = Spust({"/UNINSTALL", "/SILENT"});
+  EXPECT_EQ(v.Stav, 0);
+  EXPECT_EQ(v.Vystup, "");
   EXPECT_EQ(Volani(), "");
 }
 
