@@ -104,7 +104,7 @@ void TIBTransaction::StartTransaction() {
   FbKlient().isc_start_multiple(status, &fHandle, 1, &teb);
   if (JeChyba(status)) {
     fHandle = 0;
-    VyhodIBError(status);
+    fDatabase->VyhodChybu(status);
   }
 }
 
@@ -127,7 +127,11 @@ void TIBTransaction::Ukonci(tVolaniTransakce aVolani, bool aUvolnit) {
   if (aUvolnit) ZavriKurzory();
   ISC_STATUS_ARRAY status = {};
   aVolani(status, &fHandle);
-  KontrolujStatus(status);
+  if (fDatabase != nullptr) {
+    fDatabase->KontrolujStatus(status);
+  } else {
+    KontrolujStatus(status);
+  }
   // The library clears the handle itself when the transaction ends; a retaining call keeps it.
   if (aUvolnit) fHandle = 0;
 }
