@@ -127,6 +127,16 @@ void TIBTransaction::Ukonci(tVolaniTransakce aVolani, bool aUvolnit) {
   if (aUvolnit) ZavriKurzory();
   ISC_STATUS_ARRAY status = {};
   aVolani(status, &fHandle);
+  const bool vraceni = aVolani == FbKlient().isc_rollback_transaction ||
+                       aVolani == FbKlient().isc_rollback_retaining;
+  if (vraceni && JeChyba(status) && fDatabase != nullptr && fDatabase->PreruseniPozadovano()) {
+    // After a stop that closed the connection (the embedded engine answers "connection
+    // shutdown") the transaction is gone and the server has undone or will undo its work when it
+    // sees the connection end: the rollback has nothing left to do, and the stop is already
+    // being reported.
+    fHandle = 0;
+    return;
+  }
   if (fDatabase != nullptr) {
     fDatabase->KontrolujStatus(status);
   } else {

@@ -53,9 +53,15 @@ class PreruseniTest : public tDbTest {
   // Runs aPrace on another thread and asks the connection to stop it, again and again until it
   // ends (a request that falls between two calls of the work finds nothing to cancel).
   template <class F>
-  std::string ZastavBehem(F aPrace) {
+  std::string ZastavBehem(F aPrace, bool aTvrde = false) {
     auto prace = std::async(std::launch::async, [&] { return Vysledek(aPrace); });
-    while (prace.wait_for(50ms) != std::future_status::ready) fDb.Preruseni();
+    while (prace.wait_for(50ms) != std::future_status::ready) {
+      if (aTvrde) {
+        fDb.PreruseniTvrde();
+      } else {
+        fDb.Preruseni();
+      }
+    }
     return prace.get();
   }
 
@@ -77,11 +83,14 @@ class PreruseniTest : public tDbTest {
 // detach.
 TEST_P(PreruseniTest, RunningStatementEndsWithTheAbortErrorAndTheUnitRollsBack) {
   fTestDb->Spust(kDlouhaProcedura);
+  const auto dotaz = [](TIBTransaction& aTr) { IbSelectInteger(aTr, kDlouhyDotaz); };
   const struct {
     const char* Nazev;
     std::function<void(TIBTransaction&)> Prace;
+    bool Tvrde;  // PreruseniTvrde instead of Preruseni
   } pripady[] = {
-      {"query", [](TIBTransaction& aTr) { IbSelectInteger(aTr, kDlouhyDotaz); }},
+      {"query", dotaz, false},
+      {"query, connection closed", dotaz, true},
       {"procedure",
        [](TIBTransaction& aTr) {
          TIBStoredProc p;
@@ -89,13 +98,14 @@ TEST_P(PreruseniTest, RunningStatementEndsWithTheAbortErrorAndTheUnitRollsBack) 
          p.SetStoredProcName("P_DLOUHA");
          p.ParamByName("aZeme").SetAsInteger(0);
          p.ExecProc();
-       }},
+       },
+       false},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.Nazev);
     fTr->SetActive(true);
     Zapis(1);
-    EXPECT_EQ(ZastavBehem([&] { p.Prace(*fTr); }), "stop");
+    EXPECT_EQ(ZastavBehem([&] { p.Prace(*fTr); }, p.Tvrde), "stop");
     EXPECT_TRUE(fDb.PreruseniPozadovano());
     EXPECT_TRUE(fTr->Active());
     // A stop stays a stop: the next statement does not run.
