@@ -145,17 +145,22 @@ class ZamrzlyServerTest : public ::testing::Test {
   test::tZamrzajiciRelay fRelay;
 };
 
-// The attach gives up after the connect timeout instead of the library's 180 s.
+// The attach gives up after the connect timeout instead of the library's 180 s: the one set,
+// and the default that every connection of the service gets through IbConnect.
 TEST_F(ZamrzlyServerTest, AttachGivesUpAfterTheConnectTimeout) {
   fRelay.Zmraz();
-  TIBDatabase db;
-  db.SetConnectTimeout(1);
-  auto pokus =
-      std::async(std::launch::async, [&] { return Vysledek([&] { PripojPresRelay(db); }); });
-  ASSERT_EQ(pokus.wait_for(60s), std::future_status::ready) << "the attach waits on";
-  EXPECT_EQ(pokus.get(), "connection rejected by remote interface");
-  EXPECT_FALSE(db.Connected());
-  EXPECT_EQ(fRelay.Prijato(), 1);
+  EXPECT_EQ(TIBDatabase().ConnectTimeout(), kConnectTimeout);
+  for (const bool vychozi : {false, true}) {
+    SCOPED_TRACE(vychozi ? "default" : "1 s");
+    TIBDatabase db;
+    if (!vychozi) db.SetConnectTimeout(1);
+    auto pokus =
+        std::async(std::launch::async, [&] { return Vysledek([&] { PripojPresRelay(db); }); });
+    ASSERT_EQ(pokus.wait_for(90s), std::future_status::ready) << "the attach waits on";
+    EXPECT_EQ(pokus.get(), "connection rejected by remote interface");
+    EXPECT_FALSE(db.Connected());
+  }
+  EXPECT_EQ(fRelay.Prijato(), 2);
 }
 
 // The server stops answering in the middle of staging. The cancel request travels over the
