@@ -189,6 +189,8 @@ TEST_F(ZamrzlyServerTest, StagingStoppedByClosingTheConnectionWhenTheCancelCanno
   });
   while (zapsano < 50) std::this_thread::sleep_for(1ms);
   fRelay.Zmraz();
+  // The next insert has been sent and sits unread in the relay: the call waits for its answer.
+  while (fRelay.Neprectenych() == 0) std::this_thread::sleep_for(1ms);
 
   EXPECT_TRUE(db.Preruseni());  // the library takes the request ...
   // ... but it cannot reach the server: the call still waits.

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,6 +88,16 @@ void tZamrzajiciRelay::Rozmraz() {
   Probud();
 }
 
+std::size_t tZamrzajiciRelay::Neprectenych() const {
+  std::lock_guard<std::mutex> z(fZamek);
+  std::size_t celkem = 0;
+  for (const int s : fSockety) {
+    int n = 0;
+    if (ioctl(s, FIONREAD, &n) == 0 && n > 0) celkem += static_cast<std::size_t>(n);
+  }
+  return celkem;
+}
+
 void tZamrzajiciRelay::Probud() const {
   const char c = 0;
   [[maybe_unused]] const ssize_t n = write(fBuzeni[1], &c, 1);
@@ -96,6 +107,11 @@ void tZamrzajiciRelay::Smycka() {
   std::vector<tSpojeni> spojeni;
   std::vector<char> buffer(64 * 1024);
   auto zavri = [&](std::size_t i) {
+    {
+      std::lock_guard<std::mutex> z(fZamek);
+      std::erase(fSockety, spojeni[i].Klient);
+      std::erase(fSockety, spojeni[i].Server);
+    }
     close(spojeni[i].Klient);
     close(spojeni[i].Server);
     spojeni.erase(spojeni.begin() + static_cast<std::ptrdiff_t>(i));
@@ -132,6 +148,9 @@ void tZamrzajiciRelay::Smycka() {
           setsockopt(klient, IPPROTO_TCP, TCP_NODELAY, &ano, sizeof ano);
           setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &ano, sizeof ano);
           spojeni.push_back({klient, server});
+          std::lock_guard<std::mutex> z(fZamek);
+          fSockety.push_back(klient);
+          fSockety.push_back(server);
         }
       }
     }

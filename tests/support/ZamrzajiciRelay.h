@@ -16,8 +16,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vendrel::test {
 
@@ -39,6 +41,9 @@ class tZamrzajiciRelay {
   std::size_t PredanoKServeru() const { return fKServeru.load(); }
   // Connections accepted so far.
   int Prijato() const { return fPrijato.load(); }
+  // Bytes that either side has sent and the relay has not read. While frozen, a client whose
+  // request or answer sits here is inside a call, waiting for an answer that never comes.
+  std::size_t Neprectenych() const;
 
  private:
   void Smycka();
@@ -52,6 +57,8 @@ class tZamrzajiciRelay {
   std::atomic<bool> fKonec{false};
   std::atomic<std::size_t> fKServeru{0};
   std::atomic<int> fPrijato{0};
+  mutable std::mutex fZamek;
+  std::vector<int> fSockety;  // both sockets of every connection, guarded by fZamek
   std::thread fVlakno;
 };
 
