@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/Chyba.h"
+#include "common/Utf8.h"
 
 namespace vendrel {
 namespace {
@@ -25,15 +26,6 @@ class tIconv {
  private:
   iconv_t cd_;
 };
-
-// Length of the UTF-8 sequence that starts with byte c, or 1 for a stray byte.
-std::size_t DelkaSekvence(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 1;
-}
 
 void PridejUtf8(std::string& aCil, std::uint32_t aKod) {
   if (aKod < 0x80) {
@@ -73,9 +65,10 @@ std::string Utf8NaCp1250(std::string_view aText) {
   while (zbyva > 0) {
     if (iconv(cd.get(), &vstup, &zbyva, &vystup, &misto) != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) break;  // cannot happen: one output byte never needs more input bytes
-    // EILSEQ or EINVAL: one character (or stray byte) that cannot be converted.
-    std::size_t n = DelkaSekvence(static_cast<unsigned char>(*vstup));
-    if (n > zbyva) n = zbyva;
+    // EILSEQ or EINVAL: a valid character the code page lacks is skipped whole; a byte that
+    // starts no valid character is skipped alone, so the text after a stray lead byte stays.
+    const std::size_t platny = DelkaZnakuUtf8(std::string_view(vstup, zbyva), 0);
+    const std::size_t n = platny == 0 ? 1 : platny;
     vstup += n;
     zbyva -= n;
     *vystup++ = '?';

@@ -10,8 +10,8 @@
 
 namespace vendrel {
 
-// UTF-8 to Windows-1250; a character the code page cannot hold, and a byte sequence that is
-// not valid UTF-8, becomes "?".
+// UTF-8 to Windows-1250; a character the code page cannot hold becomes one "?", and so does
+// every byte that starts no valid UTF-8 character (as OpravUtf8 reads the text).
 std::string Utf8NaCp1250(std::string_view aText);
 
 // Windows-1250 to UTF-8; the five bytes the code page leaves undefined become U+FFFD.

@@ -3,10 +3,8 @@
 #include <cstddef>
 
 namespace vendrel {
-namespace {
 
-// Length of the valid UTF-8 sequence at aText[i], 0 when there is none.
-std::size_t DelkaPlatneSekvence(std::string_view aText, std::size_t i) {
+std::size_t DelkaZnakuUtf8(std::string_view aText, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(aText[k]); };
   const unsigned char c = b(i);
   std::size_t n;
@@ -32,13 +30,20 @@ std::size_t DelkaPlatneSekvence(std::string_view aText, std::size_t i) {
   return n;
 }
 
-}  // namespace
+std::size_t PocetZnakuUtf8(std::string_view aText) {
+  std::size_t pocet = 0;
+  for (std::size_t i = 0; i < aText.size(); ++pocet) {
+    const std::size_t n = DelkaZnakuUtf8(aText, i);
+    i += n == 0 ? 1 : n;
+  }
+  return pocet;
+}
 
 std::string OpravUtf8(std::string_view aText) {
   std::string out;
   out.reserve(aText.size());
   for (std::size_t i = 0; i < aText.size();) {
-    const std::size_t n = DelkaPlatneSekvence(aText, i);
+    const std::size_t n = DelkaZnakuUtf8(aText, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -52,7 +57,7 @@ std::string OpravUtf8(std::string_view aText) {
 
 bool JePlatneUtf8(std::string_view aText) {
   for (std::size_t i = 0; i < aText.size();) {
-    const std::size_t n = DelkaPlatneSekvence(aText, i);
+    const std::size_t n = DelkaZnakuUtf8(aText, i);
     if (n == 0) return false;
     i += n;
   }

@@ -44,7 +44,8 @@ namespace vendrel {
   X(isc_vax_integer)            \
   X(isc_decode_timestamp)       \
   X(isc_decode_sql_date)        \
-  X(isc_decode_sql_time)
+  X(isc_decode_sql_time)        \
+  X(fb_cancel_operation)
 
 struct tFbKlient {
 #define VENDREL_FB_UKAZATEL(f) decltype(&::f) f = nullptr;

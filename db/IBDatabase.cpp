@@ -77,6 +77,12 @@ std::string TIBDatabase::SestavDpb() {
     }
   }
   fUtf8 = utf8;
+  if (fConnectTimeout > 0) {
+    // An integer item: length 4, then the value with its least significant byte first.
+    dpb += static_cast<char>(isc_dpb_connect_timeout);
+    dpb += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i) dpb += static_cast<char>((fConnectTimeout >> (8 * i)) & 0xFF);
+  }
   return dpb;
 }
 
@@ -114,6 +120,43 @@ void TIBDatabase::SetConnected(bool aPripojit) {
     if (delka > 0 && delka <= 4) dialekt = static_cast<int>(fb.isc_vax_integer(odpoved + 3, delka));
   }
   if (dialekt >= 1 && dialekt < fSQLDialect) fSQLDialect = dialekt;
+  fPreruseno = false;
+  fHandleProPreruseni = fHandle;
+}
+
+namespace {
+
+bool ZrusOperaci(isc_db_handle aHandle, ISC_USHORT aDruh) noexcept {
+  if (aHandle == 0) return false;
+  ISC_STATUS_ARRAY status = {};
+  // A copy of the handle: the library only reads it here.
+  FbKlient().fb_cancel_operation(status, &aHandle, aDruh);
+  return !JeChyba(status);
+}
+
+}  // namespace
+
+bool TIBDatabase::Preruseni() noexcept {
+  fPreruseno = true;
+  return ZrusOperaci(fHandleProPreruseni.load(), fb_cancel_raise);
+}
+
+bool TIBDatabase::PreruseniTvrde() noexcept {
+  fPreruseno = true;
+  return ZrusOperaci(fHandleProPreruseni.load(), fb_cancel_abort);
+}
+
+void TIBDatabase::KontrolujStatus(const ISC_STATUS* aStatus) const {
+  if (JeChyba(aStatus)) VyhodChybu(aStatus);
+}
+
+void TIBDatabase::VyhodChybu(const ISC_STATUS* aStatus) const {
+  if (fPreruseno) vendrel::Preruseni();
+  VyhodIBError(aStatus);
+}
+
+void TIBDatabase::KontrolujPreruseni() const {
+  if (fPreruseno) vendrel::Preruseni();
 }
 
 void TIBDatabase::Odpoj(bool aTise) {
@@ -131,7 +174,10 @@ void TIBDatabase::Odpoj(bool aTise) {
     }
   }
   ISC_STATUS_ARRAY status = {};
+  // The handle stays published until the detach returns: a rollback or detach that waits for
+  // a server which stopped answering can still be cut short by PreruseniTvrde.
   FbKlient().isc_detach_database(status, &fHandle);
+  fHandleProPreruseni = 0;
   if (JeChyba(status)) {
     if (aTise) {
       fHandle = 0;  // nothing more can be done with it

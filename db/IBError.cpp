@@ -27,7 +27,20 @@ std::string ZpravaZeStatusu(const ISC_STATUS* aStatus) {
   return zprava;
 }
 
+bool ObsahujeKod(const ISC_STATUS* aStatus, ISC_STATUS aKod) {
+  const ISC_STATUS* v = aStatus;
+  while (*v != isc_arg_end) {
+    const ISC_STATUS druh = *v++;
+    if (druh == isc_arg_gds && *v == aKod) return true;
+    // A counted string has two values (length, address); every other argument one.
+    v += druh == isc_arg_cstring ? 2 : 1;
+  }
+  return false;
+}
+
 void VyhodIBError(const ISC_STATUS* aStatus) {
+  // A cancelled operation is a stop, not a failure of the work (TIBDatabase::Preruseni).
+  if (ObsahujeKod(aStatus, isc_cancelled)) Preruseni();
   const long sqlcode = FbKlient().isc_sqlcode(aStatus);
   const long kod = aStatus[0] == isc_arg_gds ? static_cast<long>(aStatus[1]) : 0;
   throw tIBError(ZpravaZeStatusu(aStatus), sqlcode, kod);

@@ -41,7 +41,11 @@ inline bool JeChyba(const ISC_STATUS* aStatus) {
   return aStatus[0] == isc_arg_gds && aStatus[1] != 0;
 }
 
-// Throws the tIBError of a failed status vector.
+// True when the status vector holds the gds code aKod anywhere (not only first).
+bool ObsahujeKod(const ISC_STATUS* aStatus, ISC_STATUS aKod);
+
+// Throws the tIBError of a failed status vector; tPreruseni when it reports a cancelled
+// operation (isc_cancelled), so that a stop is not taken for a failure.
 [[noreturn]] void VyhodIBError(const ISC_STATUS* aStatus);
 
 // Throws the tIBError when the status vector reports a failure; the check after every call.

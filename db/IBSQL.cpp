@@ -91,6 +91,14 @@ int TIBSQL::Dialekt() const {
   return fDatabaseHandle != nullptr ? fDatabaseHandle->SQLDialect() : 3;
 }
 
+void TIBSQL::Kontroluj(const ISC_STATUS* aStatus) const {
+  if (fDatabaseHandle != nullptr) {
+    fDatabaseHandle->KontrolujStatus(aStatus);
+  } else {
+    KontrolujStatus(aStatus);
+  }
+}
+
 void TIBSQL::FreeHandle() noexcept {
   // The library may still refer to the descriptors until the statement is dropped.
   if (fHandle != 0) {
@@ -135,18 +143,18 @@ void TIBSQL::Prepare() {
   fb.isc_dsql_alloc_statement2(status, db.Handle(), &fHandle);
   if (JeChyba(status)) {
     fHandle = 0;
-    VyhodIBError(status);
+    db.VyhodChybu(status);
   }
   fDatabaseHandle = &db;
   try {
     fb.isc_dsql_prepare(status, tr.Handle(), &fHandle, 0, text.c_str(),
                         static_cast<unsigned short>(dialekt), nullptr);
-    KontrolujStatus(status);
+    Kontroluj(status);
 
     const char polozky[] = {isc_info_sql_stmt_type, isc_info_end};
     char odpoved[16] = {};
     fb.isc_dsql_sql_info(status, &fHandle, sizeof polozky, polozky, sizeof odpoved, odpoved);
-    KontrolujStatus(status);
+    Kontroluj(status);
     int typ = 0;
     if (!CtiPolozku(odpoved, sizeof odpoved, isc_info_sql_stmt_type, typ)) {
       throw tChyba("The server did not report the statement type");
@@ -173,12 +181,12 @@ void TIBSQL::NastavPopisy() {
   // Markers.
   fVstup = NoveSqlda(static_cast<int>(fNazvyZnacek.size()));
   fb.isc_dsql_describe_bind(status, &fHandle, static_cast<unsigned short>(dialekt), Sqlda(fVstup));
-  KontrolujStatus(status);
+  Kontroluj(status);
   if (Sqlda(fVstup)->sqld > Sqlda(fVstup)->sqln) {
     fVstup = NoveSqlda(Sqlda(fVstup)->sqld);
     fb.isc_dsql_describe_bind(status, &fHandle, static_cast<unsigned short>(dialekt),
                               Sqlda(fVstup));
-    KontrolujStatus(status);
+    Kontroluj(status);
   }
   XSQLDA* vstup = Sqlda(fVstup);
   if (vstup->sqld < static_cast<short>(fNazvyZnacek.size())) {
@@ -203,11 +211,11 @@ void TIBSQL::NastavPopisy() {
   // Output columns.
   fVystup = NoveSqlda(1);
   fb.isc_dsql_describe(status, &fHandle, static_cast<unsigned short>(dialekt), Sqlda(fVystup));
-  KontrolujStatus(status);
+  Kontroluj(status);
   if (Sqlda(fVystup)->sqld > Sqlda(fVystup)->sqln) {
     fVystup = NoveSqlda(Sqlda(fVystup)->sqld);
     fb.isc_dsql_describe(status, &fHandle, static_cast<unsigned short>(dialekt), Sqlda(fVystup));
-    KontrolujStatus(status);
+    Kontroluj(status);
   }
   XSQLDA* vystup = Sqlda(fVystup);
   for (short i = 0; i < vystup->sqld; ++i) {
@@ -256,6 +264,7 @@ void TIBSQL::ExecQuery() {
   if (!Prepared()) Prepare();
   tr.ZajistiAktivni();
   if (fOpen) Close();
+  fDatabaseHandle->KontrolujPreruseni();
 
   const tFbKlient& fb = FbKlient();
   ISC_STATUS_ARRAY status = {};
@@ -265,7 +274,7 @@ void TIBSQL::ExecQuery() {
     case isc_info_sql_stmt_select:
     case isc_info_sql_stmt_select_for_upd:
       fb.isc_dsql_execute(status, tr.Handle(), &fHandle, dialekt, vstup);
-      KontrolujStatus(status);
+      Kontroluj(status);
       fOpen = true;
       fEof = false;
       Next();
@@ -274,14 +283,14 @@ void TIBSQL::ExecQuery() {
       XSQLDA* vystup = Sqlda(fVystup)->sqld > 0 ? Sqlda(fVystup) : nullptr;
       fEof = true;
       fb.isc_dsql_execute2(status, tr.Handle(), &fHandle, dialekt, vstup, vystup);
-      KontrolujStatus(status);
+      Kontroluj(status);
       fEof = vystup == nullptr;
       break;
     }
     default:
       fEof = true;
       fb.isc_dsql_execute(status, tr.Handle(), &fHandle, dialekt, vstup);
-      KontrolujStatus(status);
+      Kontroluj(status);
       break;
   }
 }
@@ -296,7 +305,7 @@ bool TIBSQL::Next() {
     fEof = true;
     return false;
   }
-  KontrolujStatus(status);
+  Kontroluj(status);
   return true;
 }
 
@@ -306,7 +315,7 @@ void TIBSQL::Close() {
   fEof = true;
   ISC_STATUS_ARRAY status = {};
   FbKlient().isc_dsql_free_statement(status, &fHandle, DSQL_close);
-  KontrolujStatus(status);
+  Kontroluj(status);
 }
 
 void TIBSQL::PredKoncemTransakce() noexcept {
@@ -342,7 +351,7 @@ int TIBSQL::RowsAffected() {
   char odpoved[64] = {};
   ISC_STATUS_ARRAY status = {};
   FbKlient().isc_dsql_sql_info(status, &fHandle, sizeof polozky, polozky, sizeof odpoved, odpoved);
-  KontrolujStatus(status);
+  Kontroluj(status);
   if (odpoved[0] != isc_info_sql_records) return -1;
   const auto delka = static_cast<std::size_t>(FbKlient().isc_vax_integer(odpoved + 1, 2));
   int pocet = 0;

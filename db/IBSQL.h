@@ -101,6 +101,8 @@ class TIBSQL {
   TIBTransaction& PrirazenaTransakce() const;
   int Dialekt() const;
   void NastavPopisy();
+  // The status check of the statement's connection (a stop request makes any failure a stop).
+  void Kontroluj(const ISC_STATUS* aStatus) const;
 
   TIBTransaction* fTransaction = nullptr;
   std::string fSQL;

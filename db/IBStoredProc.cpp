@@ -117,7 +117,9 @@ void TIBStoredProc::Priprav() {
 }
 
 TIBXSQLVAR& TIBStoredProc::ParamByName(std::string_view aNazev) {
-  Priprav();
+  // Once the parameters exist they are only looked up: reading the outputs after ExecProc
+  // (which released the statement) neither prepares the call again nor needs the transaction.
+  if (!fParametryVytvoreny) Priprav();
   const std::string_view hledany = HledanyNazev(aNazev);
   for (auto* seznam : {&fVystupy, &fVstupy}) {
     for (auto& p : *seznam) {

@@ -104,7 +104,7 @@ void TIBTransaction::StartTransaction() {
   FbKlient().isc_start_multiple(status, &fHandle, 1, &teb);
   if (JeChyba(status)) {
     fHandle = 0;
-    VyhodIBError(status);
+    fDatabase->VyhodChybu(status);
   }
 }
 
@@ -127,7 +127,21 @@ void TIBTransaction::Ukonci(tVolaniTransakce aVolani, bool aUvolnit) {
   if (aUvolnit) ZavriKurzory();
   ISC_STATUS_ARRAY status = {};
   aVolani(status, &fHandle);
-  KontrolujStatus(status);
+  const bool vraceni = aVolani == FbKlient().isc_rollback_transaction ||
+                       aVolani == FbKlient().isc_rollback_retaining;
+  if (vraceni && JeChyba(status) && fDatabase != nullptr && fDatabase->PreruseniPozadovano()) {
+    // After a stop that closed the connection (the embedded engine answers "connection
+    // shutdown") the transaction is gone and the server has undone or will undo its work when it
+    // sees the connection end: the rollback has nothing left to do, and the stop is already
+    // being reported.
+    fHandle = 0;
+    return;
+  }
+  if (fDatabase != nullptr) {
+    fDatabase->KontrolujStatus(status);
+  } else {
+    KontrolujStatus(status);
+  }
   // The library clears the handle itself when the transaction ends; a retaining call keeps it.
   if (aUvolnit) fHandle = 0;
 }

@@ -32,7 +32,10 @@ int HexCislice(char c) {
 std::string DecodePassword(std::int32_t aSeed, std::string_view aText) {
   tKlic klic(aSeed);
   std::string bajty;
-  const std::size_t dvojic = aText.size() / 2;
+  // Pairs are counted in characters: an odd last character is ignored even when it takes
+  // several bytes. Every character before it must be a hexadecimal digit (one byte) or the
+  // loop throws before reaching it, so pair i starts at byte 2i.
+  const std::size_t dvojic = PocetZnakuUtf8(aText) / 2;
   bajty.reserve(dvojic);
   for (std::size_t i = 0; i < dvojic; ++i) {
     const int h = HexCislice(aText[2 * i]);

@@ -106,6 +106,12 @@ tSkenovanyPrikaz SkenujParametry(std::string_view s, int aDialekt) {
       v.Nazvy.push_back(NormalizujNazev(s.substr(i + 1, konec - i - 1), aDialekt));
       v.Text += '?';
       i = konec;
+    } else if (c == '?') {
+      // A positional marker written in the text: it has a slot of its own, without a name,
+      // so that the named markers after it keep their positions.
+      v.Nazvy.emplace_back();
+      v.Text += c;
+      ++i;
     } else {
       v.Text += c;
       ++i;

@@ -1,7 +1,9 @@
 // Named parameter markers in SQL text. Outside quoted strings (single or double quotes, a
 // doubled quote standing for itself) and comments (/* */, and -- to the end of the line, as the
 // server reads them), a ":" followed by a name is a marker: letters, digits, "_" and "$", or a
-// double-quoted name. Each marker is replaced by "?" and its name recorded in marker order.
+// double-quoted name. Each marker is replaced by "?" and its name recorded in marker order. A
+// "?" written in the text is a marker too: it is recorded with an empty name, so that the
+// list holds one entry per marker the server sees, in the server's order.
 //
 // Thread-safety: pure functions.
 #pragma once
@@ -14,7 +16,7 @@ namespace vendrel {
 
 struct tSkenovanyPrikaz {
   std::string Text;                // the text with every marker replaced by "?"
-  std::vector<std::string> Nazvy;  // the markers' names, normalised, in marker order
+  std::vector<std::string> Nazvy;  // the markers' names, normalised, in marker order ("" for ?)
 };
 
 // Scans aSql. Throws tChyba when a quoted string, quoted name or comment is not closed.

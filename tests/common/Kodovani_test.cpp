@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Utf8.h"
+
 namespace vendrel {
 namespace {
 
@@ -20,6 +22,43 @@ TEST(Kodovani, Cp1250RoundTripAndReplacement) {
                          "b"),
             "a\uFFFD"
             "b");  // undefined in Windows-1250
+}
+
+// A byte that starts no valid character costs only itself, whatever length it announces:
+// the text after it survives, in both directions and in the repair.
+TEST(Kodovani, StrayLeadByteTakesOnlyItself) {
+  const struct {
+    const char* Vstup;
+    const char* Cp1250;
+  } pripady[] = {
+      {"a\xE8"
+       "abc",
+       "a?abc"},  // announces three bytes
+      {"a\xF0"
+       "abcd",
+       "a?abcd"},  // announces four
+      {"a\xC4"
+       "bc",
+       "a?bc"},  // announces two
+      {"a\xE8\x80"
+       "bc",
+       "a??bc"},      // cut off after one continuation byte
+      {"\xE8", "?"},  // at the very end
+      {"č\xE8"
+       "č",
+       "\xE8?\xE8"},  // between characters that convert
+  };
+  for (const auto& p : pripady) {
+    EXPECT_EQ(Utf8NaCp1250(p.Vstup), p.Cp1250) << p.Vstup;
+  }
+  EXPECT_EQ(OpravUtf8("a\xE8"
+                      "abc"),
+            "a\uFFFD"
+            "abc");
+  // Windows-1250 has no multi-byte sequences: 0xE8 is č and the rest follows it.
+  EXPECT_EQ(Cp1250NaUtf8("a\xE8"
+                         "abc"),
+            "ačabc");
 }
 
 TEST(Kodovani, Utf16) {

@@ -90,6 +90,37 @@ TEST_P(IBSQLTest, NameUsedTwiceGetsTheSameValueAtBothMarkers) {
             1);
 }
 
+// A "?" written in the text is a marker of its own, bound by position; the named markers keep
+// theirs, wherever the "?" stands.
+TEST_P(IBSQLTest, PositionalMarkerKeepsItsPlaceBesideNamedOnes) {
+  const struct {
+    const char* Sql;
+    int Pozice;  // the slot of the "?"
+    const char* Radek;
+  } pripady[] = {
+      {"SELECT CAST(? AS INTEGER), CAST(:a AS INTEGER) FROM rdb$database", 0, "5|7"},
+      {"SELECT CAST(:a AS INTEGER), CAST(? AS INTEGER), CAST(:a AS INTEGER) FROM rdb$database", 1,
+       "7|5|7"},
+      {"SELECT CAST(:a AS INTEGER), '?', CAST(? AS INTEGER) FROM rdb$database", 1, "7|?|5"},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.Sql);
+    TIBSQL s;
+    Priprav(s, p.Sql);
+    EXPECT_EQ(s.ParamCount(), 2);
+    s.ParamByName("a").SetAsInteger(7);
+    s.Params(p.Pozice).SetAsInteger(5);
+    s.ExecQuery();
+    std::string radek;
+    for (int i = 0; i < s.FieldCount(); ++i) {
+      if (i > 0) radek += '|';
+      radek += s.Fields(i).IsNull() ? "NULL" : s.Fields(i).AsString();
+    }
+    EXPECT_EQ(radek, p.Radek);
+    s.Close();
+  }
+}
+
 TEST_P(IBSQLTest, CharactersOutsideWindows1250ArriveAsQuestionMarks) {
   TIBSQL ins;
   Priprav(ins, "UPDATE Zeme SET Nazev = :n WHERE Kod = 203");

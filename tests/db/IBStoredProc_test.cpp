@@ -88,6 +88,33 @@ TEST_P(IBStoredProcTest, OutputsAreReadByNameAfterTheCall) {
   EXPECT_EQ(p.ParamByName("Cislo").AsInteger(), 10);
 }
 
+// One call, one prepare: reading the outputs after ExecProc leaves no statement open on the
+// server and needs no transaction, so they stay readable after the unit's transaction ended.
+TEST_P(IBStoredProcTest, OutputsAreReadWithoutPreparingAgain) {
+  fTr->SetAllowAutoStart(false);
+  TIBStoredProc p;
+  Nastav(p, "P_VYSTUPY");
+  p.ParamByName("aZeme").SetAsInteger(21);
+  p.ExecProc();
+  fTr->Commit();
+  EXPECT_EQ(p.ParamByName("Cislo").AsInteger(), 42);
+  EXPECT_EQ(p.ParamByName("SmazanoVse").AsString(), "y  ");
+  EXPECT_FALSE(fTr->Active());
+
+  fTr->StartTransaction();
+  p.ParamByName("aZeme").SetAsInteger(5);
+  p.ExecProc();
+  EXPECT_EQ(p.ParamByName("Cislo").AsInteger(), 10);
+  EXPECT_EQ(p.ParamByName("Velke").AsInt64(), 5000000000);
+  // The statements of this connection on the server: only the counting query itself. A fresh
+  // transaction, as the monitoring snapshot lasts as long as the transaction that took it.
+  auto jina = IbCreateTransaction(&fDb, true, false);
+  EXPECT_EQ(IbSelectInteger(*jina,
+                            "SELECT COUNT(*) FROM MON$STATEMENTS "
+                            "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+            1);
+}
+
 TEST_P(IBStoredProcTest, ExtraInputFailsBeforeAnythingRuns) {
   TIBStoredProc p;
   Nastav(p, "P_DVA_VSTUPY");

@@ -19,6 +19,9 @@ TEST(DecodePassword, KnownVectors) {
       {-1, "bfc68db6a56d0535f186b4a2", "Heslo žluť"},  // lower-case digits, all seed bits
       {0, "41", "A"},                                  // seed 0: the first key byte is 0
       {0, "41x", "A"},                                 // an odd last character is ignored
+      {0, "41é", "A"},                                 // ... also when it takes two bytes
+      {0, "41€", "A"},                                 // ... or three
+      {0, "41😀", "A"},                                 // ... or four
       {0, "", ""},
       {987, "", ""},
       {0, "4", ""},
@@ -41,7 +44,8 @@ TEST(DecodePassword, EncodeIsTheInverse) {
 }
 
 TEST(DecodePassword, PairThatIsNotHexThrows) {
-  for (const char* text : {"4G", "G4", "41 4", "-1", "0x41", "41$1"}) {
+  // A non-ASCII character inside a pair is no digit, whatever its byte count.
+  for (const char* text : {"4G", "G4", "41 4", "-1", "0x41", "41$1", "4é", "é4", "41€4"}) {
     EXPECT_THROW(DecodePassword(0, text), tChyba) << text;
   }
 }

@@ -34,6 +34,11 @@ TEST(SkenerParametru, ReplacesMarkersOutsideStringsAndComments) {
       {"SELECT :a$b_1, :_x FROM T", "SELECT ?, ? FROM T", {"A$B_1", "_X"}},
       {"SELECT a : b, c::d FROM T", "SELECT a : b, c:? FROM T", {"D"}},
       {"SELECT 1 FROM T WHERE A = :", "SELECT 1 FROM T WHERE A = :", {}},
+      // A "?" written in the text holds its own place among the markers.
+      {"SELECT ?, :a, ?, :b FROM T", "SELECT ?, ?, ?, ? FROM T", {"", "A", "", "B"}},
+      {"SELECT '?', \"?\" /* ? */ FROM T WHERE A = :a",
+       "SELECT '?', \"?\" /* ? */ FROM T WHERE A = ?",
+       {"A"}},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.Sql);
