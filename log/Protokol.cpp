@@ -33,12 +33,21 @@ tProtokol::tProtokol(const tHodiny& aHodiny) : fHodiny(aHodiny) {}
 
 tProtokol::~tProtokol() = default;
 
-tProtokol::tSoubor tProtokol::OtevriExistujici(const std::string& aSoubor) {
-  struct stat st;
-  if (::stat(aSoubor.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return tSoubor();
-  // O_NONBLOCK only for the open itself, so that a FIFO without a reader cannot hang the writer.
-  tSoubor soubor(::open(aSoubor.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+namespace {
+
+// The protocol may sit in a folder others can write: a symlink planted there must not redirect
+// the service's writes, and a FIFO must neither block the open nor, held open by a reader that
+// never reads, the writes (O_NOFOLLOW, O_NONBLOCK for the open, then a regular file only).
+constexpr int kPriznakyOtevreni =
+    O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+}  // namespace
+
+tProtokol::tSoubor tProtokol::Prevezmi(int aFd) {
+  tSoubor soubor(aFd);
   if (soubor.fd() < 0) return tSoubor();
+  struct stat st;
+  if (::fstat(soubor.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return tSoubor();
   const int priznaky = ::fcntl(soubor.fd(), F_GETFL);
   if (priznaky < 0 || ::fcntl(soubor.fd(), F_SETFL, priznaky & ~O_NONBLOCK) != 0) {
     return tSoubor();
@@ -48,24 +57,36 @@ tProtokol::tSoubor tProtokol::OtevriExistujici(const std::string& aSoubor) {
   return soubor;
 }
 
-tProtokol::tSoubor tProtokol::VytvorAOtevri(const std::string& aSoubor) {
-  // O_EXCL: a file that exists but could not be opened above is never emptied or replaced.
-  tSoubor novy(::open(aSoubor.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
-  if (novy.fd() < 0) return tSoubor();
-  novy.Zavri();
-  return OtevriExistujici(aSoubor);
+tProtokol::tSoubor tProtokol::Otevri(const std::string& aSoubor) {
+  const int fd = ::open(aSoubor.c_str(), kPriznakyOtevreni);
+  if (fd >= 0 || errno != ENOENT) return Prevezmi(fd);
+  // O_EXCL: a name that exists but could not be opened above (a symlink, a FIFO, no access) is
+  // never emptied, replaced or followed. 0640: the protocol names the service's data, not for
+  // every local user.
+  return Prevezmi(::open(aSoubor.c_str(), kPriznakyOtevreni | O_CREAT | O_EXCL, 0640));
 }
 
 void tProtokol::NastavSouborProZapis(const std::string& aSoubor) {
   std::lock_guard lock(cs);
+  fNastaveneJmeno = aSoubor;
+  OtevriNastaveny();
+}
+
+bool tProtokol::Znovuotevri() {
+  std::lock_guard lock(cs);
+  OtevriNastaveny();
+  return Data.fd() >= 0;
+}
+
+void tProtokol::OtevriNastaveny() {
+  // The old file goes first: its lock would refuse the new open of the same file.
   Data.Zavri();
   fJmeno.clear();
-  if (aSoubor.empty()) return;
-  tSoubor soubor = OtevriExistujici(aSoubor);
-  if (soubor.fd() < 0) soubor = VytvorAOtevri(aSoubor);
+  if (fNastaveneJmeno.empty()) return;
+  tSoubor soubor = Otevri(fNastaveneJmeno);
   if (soubor.fd() < 0) return;
   Data = std::move(soubor);
-  fJmeno = aSoubor;
+  fJmeno = fNastaveneJmeno;
 }
 
 std::string tProtokol::JmenoSouboru() const {

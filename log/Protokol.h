@@ -9,6 +9,8 @@
 // The open file carries an exclusive advisory lock (flock): a second writer that opens the same
 // file, in this process or another, fails to get it and is left without a file. Readers are
 // never blocked. Every line goes straight to the file with write(2); nothing is buffered.
+// Only a regular file is written: a symlink (as the last part of the name), a FIFO or a device
+// leaves the writer without a file. A file it creates has the mode 0640 (less by the umask).
 //
 // Ownership: the object owns its file descriptor and closes it in the destructor or when another
 // file is set. The clock passed in must outlive the object. GlobalniProtokol() is the one
@@ -42,6 +44,11 @@ class tProtokol {
   // The name the open file was set with, unchanged, or "" when there is no file.
   std::string JmenoSouboru() const;
 
+  // Closes the file and opens the name last set again by the same rules, creating it when it is
+  // gone (after a log rotation moved it away). Lines written meanwhile by other threads land
+  // whole in the old or in the new file. Returns whether a file is open. Never throws.
+  bool Znovuotevri();
+
   // Appends aText and CR LF; with aZapsatCas and a non-empty text the time stamp and a blank
   // come first. An empty text gives an empty line without a time stamp.
   void WriteString(std::string_view aText, bool aZapsatCas);
@@ -72,16 +79,20 @@ class tProtokol {
     int fd_ = -1;
   };
 
-  static tSoubor OtevriExistujici(const std::string& aSoubor);
-  static tSoubor VytvorAOtevri(const std::string& aSoubor);
+  // Opens aSoubor, or creates it when no such name exists; empty on every failure.
+  static tSoubor Otevri(const std::string& aSoubor);
+  // Keeps aFd when it is a regular file whose lock it gets; closes it otherwise.
+  static tSoubor Prevezmi(int aFd);
 
   // REQUIRES: cs held.
+  void OtevriNastaveny();
   void ZapisCasovouZnacku(std::string_view aPripona);
   void Zapis(std::string_view aUtf8);
 
   const tHodiny& fHodiny;
   tSoubor Data;
-  std::string fJmeno;
+  std::string fJmeno;           // of the open file; "" without one
+  std::string fNastaveneJmeno;  // last set, kept for Znovuotevri even when the open failed
   mutable std::mutex cs;
   std::atomic<bool> fZapisovatMs{false};
 };

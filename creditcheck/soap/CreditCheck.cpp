@@ -27,9 +27,10 @@ using tOperace = std::string (CreditCheckAktualizaceSoap::*)();
 // every path; errors pass on unchanged.
 template <typename THeader>
 std::string Stahni(std::unique_ptr<CreditCheckAktualizaceSoap> (*aVytvorProxy)(std::string_view),
-                   const std::string& aAdresa, tOperace aOperace) {
+                   const std::string& aAdresa, tOperace aOperace, const std::stop_token& aStop) {
   std::string vysledek;
   const std::unique_ptr<CreditCheckAktualizaceSoap> proxy = aVytvorProxy(aAdresa);
+  proxy->NastavStop(aStop);
   const auto header = std::make_unique<THeader>();
   header->SetLogin(kLogin);
   header->SetPassword(kPassword);
@@ -99,25 +100,25 @@ std::string tCreditCheck::GetZanikleSubjektyCompressed(std::string_view aZeme) {
 std::string tCreditCheck::StahniCreditChecksCZ() {
   return Stahni<CreditCheckAktualizaceCZ::CreditCheckHeader>(
       &CreditCheckAktualizaceCZ::CreateCreditCheckProxy, CreditCheckNastaveni().UrlCZ,
-      &CreditCheckAktualizaceSoap::GetCreditChecksCompressed);
+      &CreditCheckAktualizaceSoap::GetCreditChecksCompressed, fStop);
 }
 
 std::string tCreditCheck::StahniCreditChecksSK() {
   return Stahni<CreditCheckAktualizaceSK::CreditCheckHeader>(
       &CreditCheckAktualizaceSK::CreateCreditCheckProxy, CreditCheckNastaveni().UrlSK,
-      &CreditCheckAktualizaceSoap::GetCreditChecksCompressed);
+      &CreditCheckAktualizaceSoap::GetCreditChecksCompressed, fStop);
 }
 
 std::string tCreditCheck::StahniZanikleSubjektyCZ() {
   return Stahni<CreditCheckAktualizaceCZ::CreditCheckHeader>(
       &CreditCheckAktualizaceCZ::CreateCreditCheckProxy, CreditCheckNastaveni().UrlCZ,
-      &CreditCheckAktualizaceSoap::GetZanikleSubjektyCompressed);
+      &CreditCheckAktualizaceSoap::GetZanikleSubjektyCompressed, fStop);
 }
 
 std::string tCreditCheck::StahniZanikleSubjektySK() {
   return Stahni<CreditCheckAktualizaceSK::CreditCheckHeader>(
       &CreditCheckAktualizaceSK::CreateCreditCheckProxy, CreditCheckNastaveni().UrlSK,
-      &CreditCheckAktualizaceSoap::GetZanikleSubjektyCompressed);
+      &CreditCheckAktualizaceSoap::GetZanikleSubjektyCompressed, fStop);
 }
 
 tHttpKlient tCreditCheck::PripravHttpClient() {

@@ -1,10 +1,12 @@
 // tCreditCheck: the service's client of the Czech and Slovak CreditCheck web services.
-// Stateless: every call makes and releases its own proxy and header, so an instance may be
-// made, used for one call and released. Not shared between threads.
+// Holds only the stop token it was made with: every call makes and releases its own proxy and
+// header, so an instance may be made, used for one call and released. Not shared between
+// threads; the stop may be requested from any thread.
 // The endpoints come from CreditCheckNastaveni() (UrlCZ, UrlSK; empty = built-in), read at each
 // call, as are the certificate settings and limits of the exchange.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,10 @@ namespace vendrel {
 
 class tCreditCheck {
  public:
+  // A stop requested through aStop ends a download, before it connects or while it runs, with
+  // tPreruseni (common/Chyba.h). The default token never stops.
+  explicit tCreditCheck(std::stop_token aStop = {}) : fStop(std::move(aStop)) {}
+
   // The result text of the operation of the same name at the service of aZeme ("CZ" or "SK",
   // any letter case, not trimmed). Throws tChyba "CreditCheck: nelze stáhnout data pro zemi %s."
   // for another country, and the SOAP layer's error unchanged for a failed call.
@@ -41,6 +47,8 @@ class tCreditCheck {
   static std::string DejOdkazSK(const std::string& aIco, std::string_view aUzivatelHashCode);
   // Trims characters of code 32 or less from both ends, then pads with "0" on the left to 8.
   static void NormalizujIco(std::string& aIco);
+
+  std::stop_token fStop;
 };
 
 }  // namespace vendrel

@@ -32,8 +32,8 @@ tSoapHodnota CreditCheckAktualizaceSoap::Volej(std::string_view aOperace,
   }
   const std::string pozadavek =
       SestavSoapPozadavek(fSluzba, *operace, fHeaderyKOdeslani, aParametry);
-  std::string odpoved =
-      PosliSoapPozadavek(fAdresa, fSluzba.SoapAction(*operace), pozadavek, CreditCheckNastaveni());
+  std::string odpoved = PosliSoapPozadavek(fAdresa, fSluzba.SoapAction(*operace), pozadavek,
+                                           CreditCheckNastaveni(), fStop);
   return PrectiSoapOdpoved(std::move(odpoved), fSluzba, *operace, fPrijateHeadery);
 }
 

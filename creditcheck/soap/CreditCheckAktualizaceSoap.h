@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ class CreditCheckAktualizaceSoap {
 
   // Attaches aHeader to the next call. REQUIRES: aHeader lives until that call has returned.
   void SendHeader(const tSoapHeader& aHeader);
+
+  // A stop requested through aStop ends the calls of this proxy, also one in progress, with
+  // tPreruseni.
+  void NastavStop(std::stop_token aStop) { fStop = std::move(aStop); }
 
   // The generic call: any operation of the port type by name, parameters in the order of the
   // operation table. Returns the result in the alternative of the table's result type. Throws
@@ -51,6 +56,7 @@ class CreditCheckAktualizaceSoap {
   std::string fAdresa;
   std::vector<const tSoapHeader*> fHeaderyKOdeslani;
   std::vector<std::unique_ptr<tSoapHeader>> fPrijateHeadery;
+  std::stop_token fStop;
 };
 
 }  // namespace vendrel

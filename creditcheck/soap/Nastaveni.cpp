@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "common/Kodovani.h"
+
 namespace vendrel {
 namespace {
 
@@ -18,6 +20,14 @@ tCreditCheckNastaveni CreditCheckNastaveni() {
 void NastavCreditCheckNastaveni(const tCreditCheckNastaveni& aNastaveni) {
   std::lock_guard lock(gZamek);
   gNastaveni = aNastaveni;
+}
+
+bool JeNesifrovanaAdresa(std::string_view aUrl) {
+  const std::string_view url = OrizniRidici(aUrl);
+  if (url.empty()) return false;
+  constexpr std::string_view kHttps = "https://";
+  return url.size() < kHttps.size() ||
+         !StejneBezVelikostiAscii(url.substr(0, kHttps.size()), kHttps);
 }
 
 }  // namespace vendrel

@@ -36,6 +36,8 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   cc.VerifyCertificate = ini.ReadInteger("CreditCheck", "VerifyCertificate", 1) != 0;
   const std::int32_t timeout = ini.ReadInteger("CreditCheck", "TimeoutMs", 60000);
   cc.TimeoutMs = timeout > 0 ? timeout : 60000;
+  const std::int32_t limit = ini.ReadInteger("CreditCheck", "DownloadTimeLimit", 1800);
+  cc.DownloadTimeLimitS = limit > 0 ? limit : 1800;
   const std::int32_t maxMB = ini.ReadInteger("CreditCheck", "MaxUnpackedMB", 1024);
   cc.MaxRozbalenoB = static_cast<std::uint64_t>(maxMB > 0 ? maxMB : 1024) << 20;
   return k;

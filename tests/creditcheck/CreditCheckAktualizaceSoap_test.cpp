@@ -8,7 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <stop_token>
+#include <thread>
 
 #include "TestHttpsServer.h"
 #include "common/Chyba.h"
@@ -335,6 +341,174 @@ TEST_F(CreditCheckAktualizaceSoapTest, LargePayloadArrivesWhole) {
   });
   server_.Start();
   EXPECT_EQ(Volej("/velka"), payload);
+}
+
+// A stop ends the call in every phase, also where nothing moves, long before the stall limit.
+TEST_F(CreditCheckAktualizaceSoapTest, StopEndsTheCallInEveryPhase) {
+  Nastav([](tCreditCheckNastaveni& n) { n.TimeoutMs = 30000; });
+  server_.Server().Post("/stoji", [&](const httplib::Request&, httplib::Response& r) {
+    server_.Cekej();
+    r.status = 500;
+  });
+  server_.Server().Post("/kape", [](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/xml", [](size_t aOffset, httplib::DataSink& aSink) {
+      if (!aSink.write("<", 1)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return aOffset < 3000;
+    });
+  });
+  server_.Start();
+  tTichySoket tichy;  // the TLS handshake never completes
+  tichy.Naslouchej();
+
+  const struct {
+    const char* Faze;
+    std::string Url;
+  } pripady[] = {
+      {"TLS handshake", "https://127.0.0.1:" + std::to_string(tichy.Port()) + "/ep"},
+      {"waiting for the answer", server_.Url("/stoji")},
+      {"receiving a slow body", server_.Url("/kape")},
+  };
+  for (const auto& p : pripady) {
+    std::stop_source stop;
+    auto volani = std::async(std::launch::async, [&] {
+      const auto proxy = cz::CreateCreditCheckProxy(p.Url);
+      proxy->NastavStop(stop.get_token());
+      return ZpravaChyby([&] { proxy->GetCreditChecksCompressed(); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    stop.request_stop();
+    ASSERT_EQ(volani.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << p.Faze << ": the stop did not end the call";
+    EXPECT_EQ(volani.get(), kZpravaPrerusenoOperace) << p.Faze;
+  }
+  const std::size_t pozadavku = server_.Pozadavky().size();
+
+  // Requested before: nothing is sent.
+  std::stop_source predem;
+  predem.request_stop();
+  const auto proxy = cz::CreateCreditCheckProxy(server_.Url("/stoji"));
+  proxy->NastavStop(predem.get_token());
+  EXPECT_THROW(proxy->GetCreditChecksCompressed(), tPreruseni);
+  EXPECT_EQ(server_.Pozadavky().size(), pozadavku);
+}
+
+// A server that keeps the connection alive with a byte a second passes every stall limit; the
+// total limit ends the call.
+TEST_F(CreditCheckAktualizaceSoapTest, DownloadTimeLimitEndsATrickle) {
+  Nastav([](tCreditCheckNastaveni& n) { n.DownloadTimeLimitS = 3; });
+  server_.Server().Post("/kape", [](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/xml", [](size_t aOffset, httplib::DataSink& aSink) {
+      if (!aSink.write("<", 1)) return false;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return aOffset < 120;
+    });
+  });
+  server_.Start();
+  auto volani =
+      std::async(std::launch::async, [&] { return ZpravaChyby([&] { Volej("/kape"); }); });
+  ASSERT_EQ(volani.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the trickle was not ended";
+  EXPECT_EQ(volani.get(),
+            "CreditCheck: stahování nebylo dokončeno v časovém limitu 3 s (DownloadTimeLimit v "
+            "Config.ini).");
+}
+
+// The request carries the login and password: a redirect may take it only to https on the same
+// host and port. Every other target fails the call before anything is sent there.
+TEST_F(CreditCheckAktualizaceSoapTest, RedirectsOnlyToHttpsOnTheSameHost) {
+  httplib::Server http;  // plain http on loopback
+  std::atomic<int> httpPozadavku{0};
+  http.Post("/ep", [&](const httplib::Request&, httplib::Response& r) {
+    ++httpPozadavku;
+    OdpovezSoap({}, r);
+  });
+  const int httpPort = http.bind_to_any_port("127.0.0.1");
+  std::thread httpVlakno([&] { http.listen_after_bind(); });
+  tTestHttpsServer jiny;  // https, same address, another port
+  jiny.Server().Post("/ep", OdpovezSoap);
+  jiny.Start();
+  struct tPripad {
+    std::string Cil;
+    std::string Zprava;
+  };
+  std::vector<tPripad> pripady;  // filled once the port is known, before the first request
+  server_.Server().Post(R"(/r(\d+))", [&](const httplib::Request& q, httplib::Response& r) {
+    r.set_redirect(pripady.at(std::stoul(q.matches[1])).Cil, 302);
+  });
+  server_.Server().Post("/cil", OdpovezSoap);
+  server_.Start();
+  const std::string port = std::to_string(server_.Port());
+  const std::string odmitnuto = " refused: only https on the same host is followed";
+  pripady = {
+      {"http://127.0.0.1:" + std::to_string(httpPort) + "/ep",
+       "Redirect (302) to http://127.0.0.1:" + std::to_string(httpPort) + odmitnuto},
+      {"https://localhost:" + port + "/cil",
+       "Redirect (302) to https://localhost:" + port + odmitnuto},
+      {jiny.Url("/ep"),
+       "Redirect (302) to https://127.0.0.1:" + std::to_string(jiny.Port()) + odmitnuto},
+      {"ftp://127.0.0.1/ep", "Redirect (302) to ftp://127.0.0.1:21" + odmitnuto},
+      {"https://127.0.0.1:" + port + "/cil", "(no error)"},
+      {"/cil", "(no error)"},
+  };
+  for (std::size_t i = 0; i < pripady.size(); ++i) {
+    EXPECT_EQ(ZpravaChyby([&] { Volej("/r" + std::to_string(i)); }), pripady[i].Zprava)
+        << pripady[i].Cil;
+  }
+  EXPECT_EQ(httpPozadavku, 0);
+  EXPECT_TRUE(jiny.Pozadavky().empty());
+  http.stop();
+  httpVlakno.join();
+}
+
+// The body bound stays below the largest document the XML reader takes (INT_MAX bytes), so a
+// body beyond it fails with the bound's message.
+TEST(MaxDelkaOdpovediTest, StaysBelowWhatTheXmlReaderTakes) {
+  tCreditCheckNastaveni n;
+  EXPECT_EQ(MaxDelkaOdpovedi(n), static_cast<std::uint64_t>(INT_MAX));  // default 1 GiB list
+  n.MaxRozbalenoB = UINT64_MAX;
+  EXPECT_EQ(MaxDelkaOdpovedi(n), static_cast<std::uint64_t>(INT_MAX));
+  n.MaxRozbalenoB = 1u << 20;
+  EXPECT_EQ(MaxDelkaOdpovedi(n), 3u << 20);
+}
+
+std::int64_t StatusKB(const char* aPole) {
+  std::ifstream f("/proc/self/status");
+  std::string radek;
+  while (std::getline(f, radek)) {
+    if (radek.starts_with(aPole)) return std::stoll(radek.substr(std::strlen(aPole) + 1));
+  }
+  return -1;
+}
+
+// An endless chunked body ends at the bound, and the memory it took on the way stays about the
+// bound: a buffer that doubles as it grows held twice as much while copying.
+TEST_F(CreditCheckAktualizaceSoapTest, EndlessBodyEndsAtTheBoundWithinItsMemory) {
+  Nastav([](tCreditCheckNastaveni& n) { n.MaxRozbalenoB = std::uint64_t{32} << 20; });
+  const std::uint64_t mez = MaxDelkaOdpovedi(CreditCheckNastaveni());  // 65 MiB
+  server_.Server().Post("/nekonecna", [](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& aSink) {
+      static const std::string kBlok(1u << 20, 'x');
+      return aSink.write(kBlok.data(), kBlok.size());
+    });
+  });
+  server_.Start();
+  // Resets the peak (VmHWM) to the resident size now.
+  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) {
+    GTEST_SKIP() << "cannot reset VmHWM";
+  }
+  const std::int64_t predKB = StatusKB("VmHWM:");
+  EXPECT_EQ(ZpravaChyby([&] { Volej("/nekonecna"); }),
+            "Error receiving data: the response is longer than " + std::to_string(mez) + " bytes");
+  const std::int64_t spickaKB = StatusKB("VmHWM:");
+  std::cout << "VmHWM before " << predKB << " kB, after " << spickaKB << " kB, growth "
+            << (spickaKB - predKB) / 1024 << " MiB for a bound of " << (mez >> 20) << " MiB\n";
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine keeps freed blocks resident: the figure says nothing there.
+  (void)spickaKB;
+#else
+  EXPECT_LT(spickaKB - predKB, static_cast<std::int64_t>(mez / 1024 * 5 / 4));
+#endif
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <stop_token>
+#include <thread>
 
 #include "TestHttpsServer.h"
 #include "common/Chyba.h"
@@ -172,6 +176,57 @@ TEST(CreditCheckOdkaz, DejOdkazProIco) {
   for (const auto& p : pripady) {
     EXPECT_EQ(tCreditCheck::DejOdkazProIco(p.Zeme, p.Ico, p.Hash), p.Odkaz) << p.Zeme << p.Ico;
   }
+}
+
+// The stop token of the client reaches the transport: a stop requested before the call sends
+// nothing, one requested while the server holds the answer back ends the call at once instead
+// of after the receive limit.
+TEST_F(CreditCheckTest, StopRequestEndsADownloadBeforeAndDuringTheCall) {
+  tTestHttpsServer stoji;
+  stoji.Server().Post("/sk", [&](const httplib::Request&, httplib::Response& r) {
+    stoji.Cekej();
+    r.status = 500;
+  });
+  stoji.Start();
+  tCreditCheckNastaveni n = CreditCheckNastaveni();
+  n.UrlSK = stoji.Url("/sk");
+  n.TimeoutMs = 30000;
+  NastavCreditCheckNastaveni(n);
+
+  std::stop_source predem;
+  predem.request_stop();
+  EXPECT_THROW(tCreditCheck(predem.get_token()).GetCreditChecksCompressed("CZ"), tPreruseni);
+  EXPECT_TRUE(server_.Pozadavky().empty());
+
+  std::stop_source behem;
+  auto volani = std::async(std::launch::async, [&] {
+    return ZpravaChyby([&] { tCreditCheck(behem.get_token()).GetZanikleSubjektyCompressed("SK"); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  behem.request_stop();
+  ASSERT_EQ(volani.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the stop did not end the download";
+  EXPECT_EQ(volani.get(), kZpravaPrerusenoOperace);
+
+  // A client made without a token is never stopped.
+  EXPECT_EQ(tCreditCheck().GetCreditChecksCompressed("cz"), "cz:GetCreditChecksCompressed");
+}
+
+// An endpoint that is not https sends the login and password in plain text: /CHECK and the
+// journal warn about it.
+TEST(NesifrovanaAdresaTest, TellsPlainHttpEndpoints) {
+  const struct {
+    const char* Url;
+    bool Nesifrovana;
+  } pripady[] = {
+      {"", false},  // the built-in https endpoint
+      {"https://ws.example.cz/CreditCheckAktualizace.asmx", false},
+      {"  HTTPS://ws.example.cz/", false},
+      {"http://ws.example.cz/CreditCheckAktualizace.asmx", true},
+      {" Http://127.0.0.1:8080/", true},
+      {"ws.example.cz/CreditCheckAktualizace.asmx", true},  // libcurl guesses http
+  };
+  for (const auto& p : pripady) EXPECT_EQ(JeNesifrovanaAdresa(p.Url), p.Nesifrovana) << p.Url;
 }
 
 }  // namespace

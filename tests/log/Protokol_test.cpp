@@ -1,12 +1,17 @@
 #include "log/Protokol.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -205,6 +210,137 @@ TEST_F(ProtokolTest, ConcurrentWritersNeverInterleaveWithinALine) {
   }
   EXPECT_EQ(seznamu, kVlaken * kRadku / 50);
   for (int v = 0; v < kVlaken; ++v) EXPECT_EQ(dalsi[v], kRadku);
+}
+
+TEST_F(ProtokolTest, CreatesTheFileReadableByOwnerAndGroupOnly) {
+  const mode_t stara = ::umask(022);
+  tProtokol p(hodiny_);
+  p.NastavSouborProZapis(Cesta("a.log"));
+  ::umask(stara);
+  struct stat st;
+  ASSERT_EQ(::stat(Cesta("a.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A planted symlink (to an existing file or to none) is neither followed nor replaced.
+TEST_F(ProtokolTest, SymlinkIsNotFollowed) {
+  Zapis(Cesta("cizi.txt"), "cizi");
+  fs::create_symlink(Cesta("cizi.txt"), Cesta("a.log"));
+  fs::create_symlink(Cesta("nikde.txt"), Cesta("b.log"));
+  tProtokol p(hodiny_);
+  for (const char* jmeno : {"a.log", "b.log"}) {
+    p.NastavSouborProZapis(Cesta(jmeno));
+    EXPECT_EQ(p.JmenoSouboru(), "") << jmeno;
+    p.WriteString("zapsáno", true);
+  }
+  EXPECT_EQ(Obsah(Cesta("cizi.txt")), "cizi");
+  EXPECT_FALSE(fs::exists(Cesta("nikde.txt")));
+  EXPECT_TRUE(fs::is_symlink(Cesta("a.log")));
+}
+
+// A FIFO whose reader never reads would block every write once its buffer is full, and one
+// without a reader would block the open: neither may stop the writer.
+TEST_F(ProtokolTest, FifoIsRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(Cesta("a.log").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Cesta("b.log").c_str(), 0600), 0);
+  int roura[2];
+  ASSERT_EQ(::pipe(roura), 0);
+  const pid_t ctenar = ::fork();
+  ASSERT_GE(ctenar, 0);
+  if (ctenar == 0) {
+    // Holds a.log open for reading and never reads, until the test closes the pipe.
+    const int fd = ::open(Cesta("a.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ::close(roura[1]);
+    char c;
+    while (::read(roura[0], &c, 1) > 0) {
+    }
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  ::close(roura[0]);
+  // Wait until the child holds the FIFO: then a non-blocking open for writing succeeds.
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = ::open(Cesta("a.log").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto stara = std::signal(SIGPIPE, SIG_IGN);
+
+  tProtokol p(hodiny_);
+  const std::string dlouhy(100000, 'x');  // more than a pipe's buffer
+  auto zapis = std::async(std::launch::async, [&] {
+    std::string jmena;
+    for (const char* jmeno : {"a.log", "b.log"}) {
+      p.NastavSouborProZapis(Cesta(jmeno));
+      jmena += p.JmenoSouboru();
+      p.WriteString(dlouhy, true);
+      p.WriteString(dlouhy, true);
+    }
+    return jmena;
+  });
+  const bool skoncil = zapis.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  ::close(roura[1]);  // the reader exits; a blocked write then fails with EPIPE
+  int stav = 0;
+  ::waitpid(ctenar, &stav, 0);
+  EXPECT_TRUE(skoncil) << "the writer blocked on a FIFO";
+  EXPECT_EQ(zapis.get(), "");
+  std::signal(SIGPIPE, stara);
+}
+
+// After a rotation moved the file away, Znovuotevri creates it again by the same rules and
+// takes its lock; lines of writers running meanwhile land whole in one of the two files.
+TEST_F(ProtokolTest, ReopenAfterRotationContinuesInANewFile) {
+  const mode_t stara = ::umask(022);
+  tProtokol p(hodiny_);
+  EXPECT_FALSE(p.Znovuotevri());  // no name set: nothing to open
+  p.NastavSouborProZapis(Cesta("a.log"));
+  p.WriteString("pred", false);
+  fs::rename(Cesta("a.log"), Cesta("a.log.1"));
+  p.WriteString("stale stary", false);
+
+  std::atomic<bool> konec{false};
+  std::atomic<int> zapsano{0};
+  std::thread pisatel([&] {
+    while (!konec) {
+      p.WriteString("soubezny radek", false);
+      ++zapsano;
+    }
+  });
+  EXPECT_TRUE(p.Znovuotevri());
+  while (zapsano < 100) std::this_thread::yield();
+  konec = true;
+  pisatel.join();
+  p.WriteString("po", false);
+  ::umask(stara);
+
+  EXPECT_EQ(p.JmenoSouboru(), Cesta("a.log"));
+  struct stat st;
+  ASSERT_EQ(::stat(Cesta("a.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const std::string stary = Obsah(Cesta("a.log.1"));
+  const std::string novy = Obsah(Cesta("a.log"));
+  EXPECT_TRUE(stary.starts_with("pred\r\nstale stary\r\n")) << stary;
+  EXPECT_TRUE(novy.ends_with("po\r\n"));
+  EXPECT_EQ(novy.find("star"), std::string::npos);
+  std::size_t radku = 0;
+  for (const std::string* obsah : {&stary, &novy}) {
+    std::istringstream s(*obsah);
+    std::string radek;
+    while (std::getline(s, radek)) {
+      ++radku;
+      EXPECT_TRUE(radek == "pred\r" || radek == "stale stary\r" || radek == "po\r" ||
+                  radek == "soubezny radek\r")
+          << radek;
+    }
+  }
+  EXPECT_EQ(radku, 3u + static_cast<std::size_t>(zapsano));
+
+  // The new file is held like the first one.
+  tProtokol druhy(hodiny_);
+  druhy.NastavSouborProZapis(Cesta("a.log"));
+  EXPECT_EQ(druhy.JmenoSouboru(), "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Soak: two service processes, one on an embedded database and one over TCP, each with a run
-// every minute that downloads and imports all four lists (minimum intervals 0), for at least
-// 16 runs. After each run the open descriptors and the resident memory of each process are
-// printed; the test fails only when the last runs all stand above every early run by more
-// than a generous margin, that is when a process grows run after run.
+// every kKrokS seconds (a schedule of single times; a run that overruns its slot takes the next
+// one) that downloads and imports all four lists (minimum intervals 0), for at least 16 runs. After
+// each run the open descriptors and the resident memory of each process are printed; the test fails
+// only when the last runs all stand above every early run by more than a generous margin, that is
+// when a process grows run after run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr std::size_t kZahrati = 2;   // runs that fill caches and arenas first
 constexpr std::size_t kSrovnani = 3;  // runs compared at the start and at the end
 constexpr int kRezervaDeskriptoru = 2;
 constexpr std::int64_t kRezervaKB = 16 * 1024;
+constexpr int kKrokS = 25;      // seconds between planned runs
+constexpr int kNavicBehu = 16;  // slots left for runs that overran theirs
 
 struct tVzorek {
   int Deskriptoru;
@@ -77,15 +80,16 @@ TEST(SoakTest, DescriptorsAndResidentMemoryDoNotGrowFromRunToRun) {
                  std::make_unique<tSluzbaVProcesu>(),
                  {}}};
   for (tSledovana& s : sledovane) {
-    s.Sluzba->NastavKonfiguraci(SekceMain(CilDatabaze(*s.Db)) +
-                                "[Import]\r\nTime=00:00-23:59@00:01\r\nDataMinProdlevaMinut=0\r\n"
-                                "ZanikMinProdlevaMinut=0\r\n" +
-                                simulator.Konfigurace());
+    s.Sluzba->NastavKonfiguraci(
+        SekceMain(CilDatabaze(*s.Db)) +
+        "[Import]\r\nTime=" + RadaCasu(10, kKrokS, static_cast<int>(kBehu) + kNavicBehu) +
+        "\r\nDataMinProdlevaMinut=0\r\nZanikMinProdlevaMinut=0\r\n" + simulator.Konfigurace());
     s.Sluzba->Spust();
   }
 
-  // One minute per run, and a generous allowance for the first start and slow runs.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(kBehu + 8);
+  // Every planned slot, and a minute more for the last run.
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::seconds(10 + kKrokS * (kBehu + kNavicBehu) + 60);
   auto hotovo = [&] {
     return std::all_of(sledovane.begin(), sledovane.end(),
                        [](const tSledovana& s) { return s.Vzorky.size() >= kBehu; });
@@ -106,7 +110,7 @@ TEST(SoakTest, DescriptorsAndResidentMemoryDoNotGrowFromRunToRun) {
 
   for (tSledovana& s : sledovane) {
     SCOPED_TRACE(s.Nazev);
-    ASSERT_EQ(s.Vzorky.size(), kBehu) << "runs did not come once a minute";
+    ASSERT_EQ(s.Vzorky.size(), kBehu) << "runs did not come at their planned times";
     EXPECT_EQ(s.Sluzba->Zastav(), 0) << s.Sluzba->Chyby();
     // Every run downloaded and imported every list.
     const std::vector<std::string> zaznamy = s.Sluzba->Protokol();

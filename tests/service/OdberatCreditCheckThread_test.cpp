@@ -243,7 +243,8 @@ TEST_F(WorkerTest, ReadsEveryConfigurationKey) {
       log_ +
       "\n[IMPORT]\nDataMinProdlevaMinut=0x3C\nZanikMinProdlevaMinut=abc\nStagingBatch=0\n"
       "[CreditCheck]\nUrlCZ=https://127.0.0.1:8443/cz\nUrlSK=https://127.0.0.1:8443/sk\n"
-      "CaFile=/etc/ca.pem\nVerifyCertificate=0\nTimeoutMs=1500\nMaxUnpackedMB=2\n");
+      "CaFile=/etc/ca.pem\nVerifyCertificate=0\nTimeoutMs=1500\nMaxUnpackedMB=2\n"
+      "DownloadTimeLimit=90\n");
   tOdberatCreditCheckThread w(konfigurace_, hodiny_);
   w.Start();
   ASSERT_TRUE(CekejNa([&] { return PocetRadku() >= 3; }));
@@ -266,6 +267,7 @@ TEST_F(WorkerTest, ReadsEveryConfigurationKey) {
   EXPECT_FALSE(cc.VerifyCertificate);
   EXPECT_EQ(cc.TimeoutMs, 1500);
   EXPECT_EQ(cc.MaxRozbalenoB, 2u << 20);
+  EXPECT_EQ(cc.DownloadTimeLimitS, 90);
 }
 
 TEST_F(WorkerTest, StartTwiceIsRefused) {
