@@ -10,6 +10,7 @@
 #include "db/Kontrakt.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
+#include "service/ZamekDotazu.h"
 
 namespace vendrel {
 namespace {
@@ -76,6 +77,7 @@ int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
     return 1;
   }
   try {
+    const std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, aChyby);
     TIBDatabase databaze;
     IbConnect(&databaze, k->DatabaseServer, k->DatabaseName, k->DatabaseUser, k->DatabasePassword,
               k->DatabaseRole);

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "common/Chyba.h"
+#include "common/DrzitelZamku.h"
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
 #include "log/Protokol.h"
+#include "log/Zurnal.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/ZamekBehu.h"
-#include "log/Zurnal.h"
 
 namespace vendrel {
 
@@ -110,6 +113,50 @@ bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPri
   }
 }
 
+void tOdberatCreditCheckThread::ZamkniBeh(tZamekBehu& aZamek) {
+  // A stop request must not wait for the end of another process's run, and a holder that never
+  // lets go (a hung /RUN, another user's process) must not stop every later run.
+  switch (aZamek.Zamkni([this] { return Terminated(); }, fLimitCekaniNaZamek)) {
+    case tZamekBehu::tVysledek::Zamceno:
+      return;
+    case tZamekBehu::tVysledek::Preruseno:
+      throw tChyba(kZpravaPrerusenoOperace);
+    case tZamekBehu::tVysledek::VyprselCas:
+      break;
+  }
+  const std::string zprava =
+      Format("Zámek běhu %0:s drží jiný proces (%1:s) déle než %2:d s; běh se vynechává.",
+             {aZamek.Soubor(), aZamek.PopisDrzitele(),
+              static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::seconds>(fLimitCekaniNaZamek).count())});
+  ZapisChybuDoZurnalu(zprava);
+  throw tChyba(zprava);
+}
+
+void tOdberatCreditCheckThread::HlasProtokolBezSouboru() {
+  if (fLog.empty() || !GlobalniProtokol().JmenoSouboru().empty()) return;
+  // The holder may have ended since (a /RUN, an instance that stopped).
+  if (GlobalniProtokol().Znovuotevri()) return;
+  const std::optional<tDrzitelZamku> drzitel = DrzitelZamkuSouboru(fLog);
+  ZapisVarovaniDoZurnalu(
+      drzitel ? Format("Protokol %0:s drží jiný proces (%1:s); služba píše bez protokolu.",
+                       {fLog, PopisDrzitele(*drzitel)})
+              : Format("Protokol %s nelze otevřít pro zápis (jen obyčejný soubor, ne symbolický "
+                       "odkaz); služba píše bez protokolu.",
+                       {fLog}));
+}
+
+void tOdberatCreditCheckThread::HlasNesifrovaneAdresy() {
+  const tCreditCheckNastaveni cc = CreditCheckNastaveni();
+  for (const auto& [klic, adresa] : {std::pair{"UrlCZ", cc.UrlCZ}, std::pair{"UrlSK", cc.UrlSK}}) {
+    if (JeNesifrovanaAdresa(adresa)) {
+      ZapisVarovaniDoZurnalu(Format(
+          "%0:s=%1:s v %2:s není https: přihlašovací údaje CreditCheck půjdou sítí nešifrovaně.",
+          {klic, adresa, fKonfiguracniSoubor}));
+    }
+  }
+}
+
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
   const tDatumCas dalsi = CasyZpracovani.NajdiNejblizsiDatumACas(fHodiny);
   fNejblizsiZacatekImport.store(dalsi);
@@ -148,6 +195,8 @@ void tOdberatCreditCheckThread::Execute() {
       throw;
     }
     GlobalniProtokol().NastavSouborProZapis(fLog);
+    HlasProtokolBezSouboru();
+    HlasNesifrovaneAdresy();
     Protokoluj(Format("Služba spuštěna (verze %s)", {kVerzeSluzby}));
     Protokoluj(Format("Konfigurace: zpracování v %0:s", {CasyZpracovani.AsString()}));
     NaplanujDalsiImport();
@@ -161,13 +210,11 @@ void tOdberatCreditCheckThread::Execute() {
       while (!Terminated()) {
         try {
           if (!Pozastaveno() && fHodiny.Ted() >= fNejblizsiZacatekImport.load()) {
+            HlasProtokolBezSouboru();
             Protokoluj("Zahájeno zpracování...");
             try {
               tZamekBehu zamek(fKonfiguracniSoubor);
-              // A stop request must not wait for the end of another process's run.
-              if (!zamek.Zamkni([this] { return Terminated(); })) {
-                throw tChyba(kZpravaPrerusenoOperace);
-              }
+              ZamkniBeh(zamek);
               if (fBehImportu) {
                 fBehImportu();
               } else {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -30,6 +31,11 @@
 namespace vendrel {
 
 class TIBTransaction;
+class tZamekBehu;
+
+// How long a scheduled run waits for the run lock held by another process (an administrator's
+// /RUN, a second instance, or a stray holder) before it gives up.
+inline constexpr std::chrono::minutes kMaxCekaniNaZamekBehu{5};
 
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
@@ -75,6 +81,10 @@ class tOdberatCreditCheckThread {
   void PripravJedenBeh();
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
 
+  // The longest wait of a scheduled run for the run lock that another process holds; after it
+  // the run is skipped with a journal line that names the holder. REQUIRES: called before Start.
+  void NastavLimitCekaniNaZamek(std::chrono::milliseconds aLimit) { fLimitCekaniNaZamek = aLimit; }
+
   // Every protocol line also goes to *aVystup, with the same time stamp, in UTF-8 and ended by
   // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
   // ProvedJedenBeh; *aVystup outlives the runs.
@@ -115,6 +125,14 @@ class tOdberatCreditCheckThread {
   static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
                               const std::string& aSloupec);
   void NaplanujDalsiImport();
+  // Takes the run lock for a scheduled run, waiting at most fLimitCekaniNaZamek. Throws tChyba
+  // on a stop request and when the time runs out (then also into the journal).
+  void ZamkniBeh(tZamekBehu& aZamek);
+  // Journal lines for what the protocol cannot say itself: a configured protocol file that is
+  // not open (another process holds it, or it cannot be opened; tried again first), plain http
+  // endpoints. Called at start-up and before each run.
+  void HlasProtokolBezSouboru();
+  void HlasNesifrovaneAdresy();
   void Protokoluj(const std::string& aText);
 
   template <class T>
@@ -146,6 +164,7 @@ class tOdberatCreditCheckThread {
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
   std::ostream* fOzvena = nullptr;
+  std::chrono::milliseconds fLimitCekaniNaZamek{kMaxCekaniNaZamekBehu};
   std::atomic<bool> fTerminated{false};
   bool fSpusteno = false;  // host thread only
   std::thread fVlakno;
