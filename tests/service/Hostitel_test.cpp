@@ -57,6 +57,10 @@ TEST(Hostitel, ScramblePrintsTheConfigValue) {
       {bin + " /SCRAMBLE abc heslo 2>/dev/null", "", 1},
       {bin + " /SCRAMBLE 2>/dev/null", "", 1},
       {bin + " /SCRAMBLE 1 a b 2>/dev/null", "", 1},
+      // Typed in a Latin-2 terminal, or nothing at all: nothing to put into Config.ini.
+      {"printf 'Heslo \\276\\n' | " + bin + " /SCRAMBLE 1 2>/dev/null", "", 1},
+      {"printf '\\n' | " + bin + " /SCRAMBLE 1 2>/dev/null", "", 1},
+      {bin + " /SCRAMBLE 1 </dev/null 2>/dev/null", "", 1},
   };
   for (const auto& p : pripady) {
     EXPECT_EQ(Spust(p.prikaz), std::make_pair(p.vystup, p.stav)) << p.prikaz;
