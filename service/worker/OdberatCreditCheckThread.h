@@ -73,7 +73,7 @@ class tOdberatCreditCheckThread {
   // One run now, in the calling thread, instead of the thread (the /RUN switch), in two steps.
   // PripravJedenBeh reads Config.ini and points the protocol at the configured file; it throws
   // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
-  // zpracování...", takes the run lock (tZamekBehu on Config.ini; aPriCekani is called once
+  // zpracování...", takes the run lock (tZamekBehu, no time limit; aPriCekani is called once
   // when another run holds it, before waiting) and performs the import run; an error of the
   // run is logged as its bare message. Returns true when the run completed (units that failed
   // were logged and rolled back), false when the run itself failed.
