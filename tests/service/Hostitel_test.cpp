@@ -111,8 +111,9 @@ TEST(Hostitel, ScrambleReadsATerminalWithoutEchoAndRestoresIt) {
     ASSERT_EQ(::tcgetattr(slave, &t), 0);
     EXPECT_TRUE(t.c_lflag & ECHO) << "signal " << signal;
     EXPECT_EQ(vystup.find("žluť"), std::string::npos) << vystup;
-    if (signal == 0) EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0);
-    if (signal != 0) EXPECT_TRUE(WIFSIGNALED(stav) && WTERMSIG(stav) == signal);
+    EXPECT_TRUE(signal == 0 ? WIFEXITED(stav) && WEXITSTATUS(stav) == 0
+                            : WIFSIGNALED(stav) && WTERMSIG(stav) == signal)
+        << "signal " << signal;
     ::close(master);
     ::close(slave);
   }
