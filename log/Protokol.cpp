@@ -48,6 +48,10 @@ tProtokol::tSoubor tProtokol::Prevezmi(int aFd) {
   if (soubor.fd() < 0) return tSoubor();
   struct stat st;
   if (::fstat(soubor.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return tSoubor();
+  // Whoever can open the file can take its lock and silence the service: others lose their
+  // access to a file of ours before we lock it (one they already hold open stays theirs; the
+  // journal then names them).
+  if ((st.st_mode & 007) != 0 && st.st_uid == ::geteuid()) ::fchmod(soubor.fd(), st.st_mode & 0770);
   const int priznaky = ::fcntl(soubor.fd(), F_GETFL);
   if (priznaky < 0 || ::fcntl(soubor.fd(), F_SETFL, priznaky & ~O_NONBLOCK) != 0) {
     return tSoubor();

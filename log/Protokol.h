@@ -10,7 +10,8 @@
 // file, in this process or another, fails to get it and is left without a file. Readers are
 // never blocked. Every line goes straight to the file with write(2); nothing is buffered.
 // Only a regular file is written: a symlink (as the last part of the name), a FIFO or a device
-// leaves the writer without a file. A file it creates has the mode 0640 (less by the umask).
+// leaves the writer without a file. A file it creates has the mode 0640 (less by the umask); an
+// existing file of its own user loses the access of others, who could otherwise take its lock.
 //
 // Ownership: the object owns its file descriptor and closes it in the destructor or when another
 // file is set. The clock passed in must outlive the object. GlobalniProtokol() is the one

@@ -6,14 +6,15 @@
 #include <string>
 
 namespace vendrel {
+namespace {
 
-void ZapisChybuDoZurnalu(std::string_view aText) noexcept {
+void Zapis(std::string_view aPriorita, std::string_view aText) noexcept {
   try {
-    std::string zprava = "<3>";
+    std::string zprava(aPriorita);
     for (const char c : aText) {
       if (c == '\r') continue;
       zprava += c;
-      if (c == '\n') zprava += "<3>";
+      if (c == '\n') zprava += aPriorita;
     }
     zprava += '\n';
     const char* p = zprava.data();
@@ -28,6 +29,16 @@ void ZapisChybuDoZurnalu(std::string_view aText) noexcept {
   } catch (...) {
     // Out of memory while reporting: nothing sensible is left to do.
   }
+}
+
+}  // namespace
+
+void ZapisChybuDoZurnalu(std::string_view aText) noexcept {
+  Zapis("<3>", aText);
+}
+
+void ZapisVarovaniDoZurnalu(std::string_view aText) noexcept {
+  Zapis("<4>", aText);
 }
 
 }  // namespace vendrel

@@ -1,6 +1,6 @@
 // The /RUN switch: one import run now, in the foreground, for an administrator testing an
 // installation. It reads Config.ini as the worker does, writes the protocol as usual and the
-// same lines, time-stamped, to standard output. It takes the run lock on Config.ini like the
+// same lines, time-stamped, to standard output. It takes the run lock (beside Config.ini) like the
 // service's own runs (tZamekBehu), so while the service runs an import it says so on standard
 // error and waits; the lists that run has imported are then not yet due.
 //

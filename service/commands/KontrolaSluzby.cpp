@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/Chyba.h"
+#include "common/DrzitelZamku.h"
 #include "common/Format.h"
 #include "common/Kodovani.h"
 #include "common/PopisovacSouboru.h"
@@ -30,6 +32,7 @@
 #include "service/KonfiguraceSluzby.h"
 #include "service/KontrolaKonfigurace.h"
 #include "service/SeznamCasu.h"
+#include "service/ZamekDotazu.h"
 
 namespace vendrel {
 namespace {
@@ -84,6 +87,10 @@ class tVysledky {
   void Chyba(const std::string& aCo, const std::string& aDuvod) {
     ++fChyb;
     fVystup << "CHYBA  " << aCo << ": " << aDuvod << '\n';
+  }
+  // Not a failure: the service works, but the administrator should mend it.
+  void Varovani(const std::string& aCo, const std::string& aDuvod) {
+    fVystup << "VAROVÁNÍ " << aCo << ": " << aDuvod << '\n';
   }
   // OK when aDuvody is empty, otherwise a failure with the reasons.
   void Podle(const std::string& aCo, const std::vector<std::string>& aDuvody) {
@@ -143,8 +150,9 @@ void VypisNastaveni(const std::string& aSoubor, const tKonfiguraceSluzby& k,
           << "  TimeoutMs: " << cc.TimeoutMs << '\n';
 }
 
-// Whether the service will be able to append to its protocol file. Opens it without writing
-// and without creating it; the advisory lock shows whether a service holds it right now.
+// Whether the service will be able to append to its protocol file, by the rules of its writer:
+// a regular file, not a symlink, that no other user holds. Opens it without writing, without
+// creating it and without blocking on a FIFO; the advisory lock shows who holds it right now.
 void KontrolujProtokol(tVysledky& v, const std::string& aLog) {
   if (aLog.empty()) {
     v.Ok("Protokol: vypnut (klíč Log je prázdný)");
@@ -152,7 +160,28 @@ void KontrolujProtokol(tVysledky& v, const std::string& aLog) {
   }
   std::string popis = Format("Protokol %s", {aLog});
   if (aLog[0] != '/') popis += " (relativní cesta; pod systemd vůči adresáři /)";
-  tPopisovacSouboru fd(::open(aLog.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  struct stat st;
+  if (::lstat(aLog.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      struct stat cil;
+      const bool maCil = ::stat(aLog.c_str(), &cil) == 0;
+      v.Chyba(popis, Format("je symbolický odkaz%s; služba do něj nezapíše",
+                            {maCil ? Format(" na soubor uživatele %s", {JmenoUzivatele(cil.st_uid)})
+                                   : std::string(" vedoucí nikam")}));
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      v.Chyba(popis, "není obyčejný soubor (roura, zařízení nebo adresář); služba do něj nezapíše");
+      return;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+      v.Chyba(popis, Format("patří uživateli %s, který jej může měnit a zablokovat",
+                            {JmenoUzivatele(st.st_uid)}));
+      return;
+    }
+  }
+  tPopisovacSouboru fd(
+      ::open(aLog.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.Platny()) {
     if (errno != ENOENT) {
       v.Chyba(popis, Format("nelze otevřít pro zápis: %s", {std::strerror(errno)}));
@@ -170,14 +199,42 @@ void KontrolujProtokol(tVysledky& v, const std::string& aLog) {
     return;
   }
   if (::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      v.Ok(popis + ": zapisovatelný, právě jej drží jiný proces (běžící služba)");
+    if (errno != EWOULDBLOCK) {
+      v.Chyba(popis, Format("nelze zamknout: %s", {std::strerror(errno)}));
       return;
     }
-    v.Chyba(popis, Format("nelze zamknout: %s", {std::strerror(errno)}));
+    const std::optional<tDrzitelZamku> drzitel = DrzitelZamku(fd.fd());
+    if (drzitel && drzitel->Uid && *drzitel->Uid != ::geteuid()) {
+      v.Chyba(popis, Format("zámek drží proces jiného uživatele (%s); služba by psala bez "
+                            "protokolu",
+                            {PopisDrzitele(*drzitel)}));
+      return;
+    }
+    v.Ok(popis + ": zapisovatelný, právě jej drží jiný proces (běžící služba)");
+    return;
+  }
+  if ((st.st_mode & 007) != 0) {
+    v.Ok(popis +
+         ": zapisovatelný; ostatní uživatelé k němu mají přístup, služba jim jej při "
+         "otevření odebere");
     return;
   }
   v.Ok(popis + ": zapisovatelný");
+}
+
+// The run lock: usable by this user, and free, or free within a short wait. A lock that stays
+// held leaves the database unchecked (an embedded database must not be attached during a run).
+std::unique_ptr<tZamekBehu> KontrolujZamekBehu(tVysledky& v, const std::string& aKonfiguracniSoubor,
+                                               std::ostream& aVystup) {
+  const std::string popis = Format("Zámek běhu %s", {tZamekBehu::SouborZamku(aKonfiguracniSoubor)});
+  try {
+    std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, aVystup);
+    v.Ok(popis + (zamek->Soubor().empty() ? ": nepoužit (konfigurace neexistuje)" : ""));
+    return zamek;
+  } catch (const std::exception& e) {
+    v.Chyba(popis, std::string(e.what()) + " Kontrola databáze se vynechává.");
+    return nullptr;
+  }
 }
 
 void KontrolujTabulky(tVysledky& v, TIBTransaction& t) {
@@ -409,6 +466,9 @@ std::size_t Zahod(char*, std::size_t aVelikost, std::size_t aPocet, void*) {
 void KontrolujSpojeni(tVysledky& v, const char* aZeme, const std::string& aAdresa,
                       const tCreditCheckNastaveni& aNastaveni) {
   const std::string popis = Format("Služba CreditCheck %0:s %1:s", {aZeme, aAdresa});
+  if (JeNesifrovanaAdresa(aAdresa)) {
+    v.Varovani(popis, "adresa není https: přihlašovací údaje půjdou sítí nešifrovaně");
+  }
   try {
     tHttpKlient klient;
     char chyba[CURL_ERROR_SIZE] = "";
@@ -481,7 +541,10 @@ int ZkontrolujSluzbu(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
                      {kAdresarProtokolu}));
     }
   }
-  KontrolujDatabazi(v, *k);
+  if (const std::unique_ptr<tZamekBehu> zamek =
+          KontrolujZamekBehu(v, aKonfiguracniSoubor, aVystup)) {
+    KontrolujDatabazi(v, *k);
+  }
   const tCreditCheckNastaveni& cc = k->CreditCheck;
   KontrolujSpojeni(
       v, "CZ",

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "common/Format.h"
 #include "db/IBDatabase.h"
@@ -10,6 +11,7 @@
 #include "db/Kontrakt.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
+#include "service/ZamekDotazu.h"
 
 namespace vendrel {
 namespace {
@@ -113,6 +115,7 @@ int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
   }
   tStavDatabaze stav;
   try {
+    const std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, aChyby);
     stav = NactiStavDatabaze(*k);
   } catch (const std::exception& e) {
     aChyby << Format("Stav stahování nelze zjistit: %s", {e.what()}) << '\n';
@@ -145,6 +148,9 @@ int KontrolaNagios(const std::string& aKonfiguracniSoubor, const tHraniceZpozden
     v = NeznamyStav(chyba);
   } else {
     try {
+      // The plugin's output is its one line: the note that a run is in progress stays out of it.
+      std::ostringstream zpravy;
+      const std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, zpravy);
       const tStavDatabaze stav = NactiStavDatabaze(*k);
       v = VyhodnotSeznamy(stav.Seznamy, stav.CasServeru, aHranice);
     } catch (const std::exception& e) {

@@ -2,7 +2,9 @@
 // list, when it was last downloaded (CreditCheckInfo) and from when it is due again with the
 // configured minimum intervals, judged by the database server's clock as an import run judges
 // it; also the next start by the configured schedule. With /NAGIOS one line in the
-// monitoring-plugin format instead (monitor/Nagios.h). Reads in a read-only transaction.
+// monitoring-plugin format instead (monitor/Nagios.h). Reads in a read-only transaction, and
+// only while it holds the run lock (ZamkniProDotaz), so that it never meets a run on an
+// embedded database: while the service imports it says so and waits a little, then gives up.
 // Call it from one thread.
 #pragma once
 

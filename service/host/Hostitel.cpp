@@ -1,6 +1,8 @@
 #include "service/Hostitel.h"
 
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "common/Format.h"
 #include "common/IniSoubor.h"
 #include "common/Kodovani.h"
+#include "common/Utf8.h"
 #include "db/IbReadConnectionConfig.h"
 #include "log/Protokol.h"
 #include "log/Zurnal.h"
@@ -102,7 +105,8 @@ constexpr tPrepinac kPrepinace[] = {
      "                                nebo když seznam dosud nebyl stažen"},
     {"RUN", &SpustJedenBeh, false,
      "/RUN                          jeden běh importu hned, v popředí, s výpisem protokolu"},
-    {"SCRAMBLE", &Zamichej, true, "/SCRAMBLE PasswordNr [heslo]  hodnota Password pro Config.ini"},
+    {"SCRAMBLE", &Zamichej, true,
+     "/SCRAMBLE PasswordNr          hodnota Password pro Config.ini; heslo ze std. vstupu"},
     {"SILENT", nullptr, false, ""},
     {"NAGIOS", nullptr, false, ""},
 };
@@ -169,13 +173,76 @@ std::string Napoveda() {
   t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
   t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
   t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
+  t += "\n/SCRAMBLE čte heslo ze standardního vstupu, na terminálu bez zobrazení; heslo musí\n";
+  t += "být v UTF-8. Heslo jako argument (/SCRAMBLE PasswordNr heslo) vidí v seznamu procesů\n";
+  t += "každý místní uživatel: nepoužívejte je.\n";
+  t += "/STATUS a /CHECK lze spouštět i za běhu služby: čtou databázi jen mezi importy (během\n";
+  t += "importu chvíli čekají). /RUN počká, než běžící import skončí. /INSTALL a /UNINSTALL\n";
+  t += "mění jednotku systemd, ne běžící službu.\n";
   return t;
 }
 
+namespace {
+
+// The terminal settings to give back when a signal ends the process while echo is off. Written
+// before the handlers are set, read only by them.
+struct termios gPuvodniTerminal;
+volatile sig_atomic_t gTerminalZmenen = 0;
+
+void ObnovTerminalASkonci(int aSignal) {
+  if (gTerminalZmenen) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gPuvodniTerminal);
+  ::signal(aSignal, SIG_DFL);
+  ::raise(aSignal);
+}
+
+// Echo off on the terminal of standard input for its lifetime; the settings come back on every
+// way out, also when Ctrl+C, a hang-up or SIGTERM ends the process while it waits.
+class tBezOzveny {
+ public:
+  tBezOzveny() {
+    if (::tcgetattr(STDIN_FILENO, &gPuvodniTerminal) != 0) return;
+    for (const int s : kSignaly) ::signal(s, &ObnovTerminalASkonci);
+    struct termios bez = gPuvodniTerminal;
+    bez.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    gTerminalZmenen = 1;
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &bez) != 0) gTerminalZmenen = 0;
+  }
+  ~tBezOzveny() {
+    if (gTerminalZmenen) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gPuvodniTerminal);
+    gTerminalZmenen = 0;
+    for (const int s : kSignaly) ::signal(s, SIG_DFL);
+  }
+  tBezOzveny(const tBezOzveny&) = delete;
+  tBezOzveny& operator=(const tBezOzveny&) = delete;
+
+ private:
+  static constexpr int kSignaly[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+};
+
+// The password from standard input: one line, CR LF or LF; typed at a terminal without echo.
+// Empty when nothing was given.
+std::string CtiHeslo() {
+  std::string heslo;
+  if (::isatty(STDIN_FILENO)) {
+    std::cerr << "Heslo (nezobrazuje se): " << std::flush;
+    {
+      tBezOzveny bezOzveny;
+      std::getline(std::cin, heslo);
+    }
+    std::cerr << '\n';
+  } else {
+    std::getline(std::cin, heslo);
+  }
+  if (!heslo.empty() && heslo.back() == '\r') heslo.pop_back();
+  return heslo;
+}
+
+}  // namespace
+
 int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty) {
   if (aArgumenty.empty() || aArgumenty.size() > 2) {
-    std::cerr << Format("Použití: %s /SCRAMBLE PasswordNr [heslo]\n", {kProgram})
-              << "Bez hesla se heslo čte ze standardního vstupu.\n";
+    std::cerr << Format("Použití: %s /SCRAMBLE PasswordNr\n", {kProgram})
+              << "Heslo se čte ze standardního vstupu (na terminálu bez zobrazení).\n";
     return 1;
   }
   const auto seed = CtiCeleCislo(aArgumenty[0]);
@@ -186,11 +253,24 @@ int VypisZamichaneHeslo(const std::vector<std::string>& aArgumenty) {
   }
   std::string heslo;
   if (aArgumenty.size() == 2) {
+    // Still accepted for scripts, but every local user sees it in the process list.
     heslo = aArgumenty[1];
   } else {
-    // Keeps the password out of the process list and the shell history.
-    std::getline(std::cin, heslo);
-    if (!heslo.empty() && heslo.back() == '\r') heslo.pop_back();
+    heslo = CtiHeslo();
+    if (heslo.empty()) {
+      std::cerr << "Heslo je prázdné, nic se nezamíchá. (Prázdné heslo znamená prázdnou hodnotu "
+                   "Password v Config.ini.)\n";
+      return 1;
+    }
+  }
+  // The service decodes the unscrambled bytes as UTF-8: other bytes would never give this
+  // password back.
+  if (!JePlatneUtf8(heslo)) {
+    std::cerr
+        << "Heslo není platné UTF-8 (terminál nebo soubor v jiném kódování, např. "
+           "ISO-8859-2 nebo Windows-1250); služba by z něj dekódovala jiné heslo. Zadejte je v "
+           "UTF-8.\n";
+    return 1;
   }
   std::cout << EncodePassword(*seed, heslo) << '\n';
   return std::cout.good() ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -296,9 +297,46 @@ int tInstalaceSluzby::Proved(const std::function<void()>& aKrok, const char* aSa
   return 0;
 }
 
+void OverVlastnictviProJednotku(const std::string& aSpustitelnySoubor) {
+  // A unit runs its executable as root at every start: whoever can replace the file, or rename
+  // any folder on its path, can run anything as root.
+  const uid_t ja = ::geteuid();
+  const auto over = [&](const std::string& aCesta, bool aAdresar) {
+    struct stat st;
+    if (::lstat(aCesta.c_str(), &st) != 0) {
+      throw tChyba(Format("%0:s nelze ověřit: %1:s", {aCesta, Chyba(errno)}));
+    }
+    const char* co = aAdresar ? "Adresář" : "Spustitelný soubor";
+    if (aAdresar ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+      throw tChyba(
+          Format("%0:s %1:s není %2:s", {co, aCesta, aAdresar ? "adresář" : "obyčejný soubor"}));
+    }
+    if (st.st_uid != 0 && st.st_uid != ja) {
+      throw tChyba(Format("%0:s %1:s patří uživateli %2:d, ne uživateli root ani instalujícímu",
+                          {co, aCesta, static_cast<int>(st.st_uid)}));
+    }
+    // A sticky folder (/tmp) lets others add entries but not rename or remove ours.
+    const bool lepivy = aAdresar && (st.st_mode & S_ISVTX) != 0;
+    const bool skupina = (st.st_mode & S_IWGRP) != 0 && st.st_gid != 0;
+    if (!lepivy && ((st.st_mode & S_IWOTH) != 0 || skupina)) {
+      char prava[8];
+      std::snprintf(prava, sizeof prava, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      throw tChyba(
+          Format("%0:s %1:s mohou měnit i jiní uživatelé (práva %2:s)", {co, aCesta, prava}));
+    }
+  };
+  over(aSpustitelnySoubor, false);
+  for (std::string adresar = aSpustitelnySoubor; adresar.size() > 1;) {
+    const std::size_t lomitko = adresar.rfind('/');
+    adresar = lomitko == 0 ? "/" : adresar.substr(0, lomitko);
+    over(adresar, true);
+  }
+}
+
 int tInstalaceSluzby::Instaluj(const std::string& aSpustitelnySoubor, bool aSilent,
                                std::ostream& aVystup, std::ostream& aChyby) const {
   const auto instaluj = [&] {
+    OverVlastnictviProJednotku(aSpustitelnySoubor);
     ZapisJednotku(TextJednotky(aSpustitelnySoubor));
     try {
       ServiceAfterInstall();

@@ -32,6 +32,12 @@ std::string TextJednotky(std::string_view aSpustitelnySoubor);
 // characters, quotes or a backslash.
 std::string CestaProExecStart(std::string_view aCesta);
 
+// Throws tChyba unless the executable aSpustitelnySoubor (an absolute path without symlinks) and
+// every folder on its path belong to root or to this process's user and cannot be changed by
+// others (no write access for others, nor for a group other than root's; a sticky folder such
+// as /tmp is accepted). /INSTALL checks it before it writes a unit that runs the file as root.
+void OverVlastnictviProJednotku(const std::string& aSpustitelnySoubor);
+
 class tInstalaceSluzby {
  public:
   static constexpr const char* kVychoziAdresarJednotek = "/etc/systemd/system";

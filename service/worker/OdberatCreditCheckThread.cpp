@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "common/Chyba.h"
+#include "common/DrzitelZamku.h"
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
 #include "import/ImportDat.h"
@@ -128,6 +131,50 @@ void tOdberatCreditCheckThread::ProvedImport() {
       .Proved();
 }
 
+void tOdberatCreditCheckThread::ZamkniBeh(tZamekBehu& aZamek) {
+  // A stop request must not wait for the end of another process's run, and a holder that never
+  // lets go (a hung /RUN, another user's process) must not stop every later run.
+  switch (aZamek.Zamkni([this] { return Terminated(); }, fLimitCekaniNaZamek)) {
+    case tZamekBehu::tVysledek::Zamceno:
+      return;
+    case tZamekBehu::tVysledek::Preruseno:
+      Preruseni();
+    case tZamekBehu::tVysledek::VyprselCas:
+      break;
+  }
+  const std::string zprava =
+      Format("Zámek běhu %0:s drží jiný proces (%1:s) déle než %2:d s; běh se vynechává.",
+             {aZamek.Soubor(), aZamek.PopisDrzitele(),
+              static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::seconds>(fLimitCekaniNaZamek).count())});
+  ZapisChybuDoZurnalu(zprava);
+  throw tChyba(zprava);
+}
+
+void tOdberatCreditCheckThread::HlasProtokolBezSouboru() {
+  if (fLog.empty() || !GlobalniProtokol().JmenoSouboru().empty()) return;
+  // The holder may have ended since (a /RUN, an instance that stopped).
+  if (GlobalniProtokol().Znovuotevri()) return;
+  const std::optional<tDrzitelZamku> drzitel = DrzitelZamkuSouboru(fLog);
+  ZapisVarovaniDoZurnalu(
+      drzitel ? Format("Protokol %0:s drží jiný proces (%1:s); služba píše bez protokolu.",
+                       {fLog, PopisDrzitele(*drzitel)})
+              : Format("Protokol %s nelze otevřít pro zápis (jen obyčejný soubor, ne symbolický "
+                       "odkaz); služba píše bez protokolu.",
+                       {fLog}));
+}
+
+void tOdberatCreditCheckThread::HlasNesifrovaneAdresy() {
+  const tCreditCheckNastaveni cc = CreditCheckNastaveni();
+  for (const auto& [klic, adresa] : {std::pair{"UrlCZ", cc.UrlCZ}, std::pair{"UrlSK", cc.UrlSK}}) {
+    if (JeNesifrovanaAdresa(adresa)) {
+      ZapisVarovaniDoZurnalu(Format(
+          "%0:s=%1:s v %2:s není https: přihlašovací údaje CreditCheck půjdou sítí nešifrovaně.",
+          {klic, adresa, fKonfiguracniSoubor}));
+    }
+  }
+}
+
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
   const tDatumCas dalsi = CasyZpracovani.NajdiNejblizsiDatumACas(fHodiny);
   fNejblizsiZacatekImport.store(dalsi);
@@ -167,6 +214,8 @@ void tOdberatCreditCheckThread::Execute() {
       throw;
     }
     GlobalniProtokol().NastavSouborProZapis(fLog);
+    HlasProtokolBezSouboru();
+    HlasNesifrovaneAdresy();
     Protokoluj(Format("Služba spuštěna (verze %s)", {kVerzeSluzby}));
     Protokoluj(Format("Konfigurace: zpracování v %0:s", {CasyZpracovani.AsString()}));
     NaplanujDalsiImport();
@@ -180,11 +229,11 @@ void tOdberatCreditCheckThread::Execute() {
       while (!Terminated()) {
         try {
           if (!Pozastaveno() && fHodiny.Ted() >= fNejblizsiZacatekImport.load()) {
+            HlasProtokolBezSouboru();
             Protokoluj("Zahájeno zpracování...");
             try {
               tZamekBehu zamek(fKonfiguracniSoubor);
-              // A stop request must not wait for the end of another process's run.
-              if (!zamek.Zamkni([this] { return Terminated(); })) Preruseni();
+              ZamkniBeh(zamek);
               if (fBehImportu) {
                 fBehImportu();
               } else {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -30,6 +31,12 @@
 
 namespace vendrel {
 
+class tZamekBehu;
+
+// How long a scheduled run waits for the run lock held by another process (an administrator's
+// /RUN, a second instance, or a stray holder) before it gives up.
+inline constexpr std::chrono::minutes kMaxCekaniNaZamekBehu{5};
+
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
 
@@ -37,7 +44,9 @@ inline constexpr const char* kVerzeSluzby = "22.84";
 inline constexpr const char* kNazevSluzby = "VendrelCreditCheckImpService";
 
 // The unit file's name: the service name followed by ".service".
-inline std::string JmenoJednotky() { return std::string(kNazevSluzby) + ".service"; }
+inline std::string JmenoJednotky() {
+  return std::string(kNazevSluzby) + ".service";
+}
 
 // The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
 std::string CestaSpustitelnehoSouboru();
@@ -73,13 +82,17 @@ class tOdberatCreditCheckThread {
   // One run now, in the calling thread, instead of the thread (the /RUN switch), in two steps.
   // PripravJedenBeh reads Config.ini and points the protocol at the configured file; it throws
   // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
-  // zpracování...", takes the run lock (tZamekBehu on Config.ini; aPriCekani is called once
+  // zpracování...", takes the run lock (tZamekBehu, no time limit; aPriCekani is called once
   // when another run holds it, before waiting) and performs the import run; an error of the
   // run is logged as its bare message. Returns true when the run completed (units that failed
   // were logged and rolled back), false when the run itself failed.
   // REQUIRES: Start is never called on this object.
   void PripravJedenBeh();
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
+
+  // The longest wait of a scheduled run for the run lock that another process holds; after it
+  // the run is skipped with a journal line that names the holder. REQUIRES: called before Start.
+  void NastavLimitCekaniNaZamek(std::chrono::milliseconds aLimit) { fLimitCekaniNaZamek = aLimit; }
 
   // Every protocol line also goes to *aVystup, with the same time stamp, in UTF-8 and ended by
   // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
@@ -110,6 +123,14 @@ class tOdberatCreditCheckThread {
   // worker's stop; throws what the run throws.
   void ProvedImport();
   void NaplanujDalsiImport();
+  // Takes the run lock for a scheduled run, waiting at most fLimitCekaniNaZamek. Throws tChyba
+  // on a stop request and when the time runs out (then also into the journal).
+  void ZamkniBeh(tZamekBehu& aZamek);
+  // Journal lines for what the protocol cannot say itself: a configured protocol file that is
+  // not open (another process holds it, or it cannot be opened; tried again first), plain http
+  // endpoints. Called at start-up and before each run.
+  void HlasProtokolBezSouboru();
+  void HlasNesifrovaneAdresy();
   void Protokoluj(const std::string& aText);
 
   template <class T>
@@ -143,6 +164,7 @@ class tOdberatCreditCheckThread {
   std::function<void()> fBehImportu;
   std::ostream* fOzvena = nullptr;
   std::stop_source fStop;
+  std::chrono::milliseconds fLimitCekaniNaZamek{kMaxCekaniNaZamekBehu};
   bool fSpusteno = false;  // host thread only
   std::thread fVlakno;
 };

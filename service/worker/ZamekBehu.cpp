@@ -6,37 +6,48 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "common/Chyba.h"
+#include "common/DrzitelZamku.h"
 #include "common/Format.h"
 
 namespace vendrel {
 
-tZamekBehu::tZamekBehu(const std::string& aSoubor) : fSoubor(aSoubor) {
-  // O_NONBLOCK: opening a FIFO of that name must not hang the run.
-  fFd = ::open(aSoubor.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fFd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-    throw tChyba(
-        Format("Soubor %0:s nelze otevřít pro zámek běhu: %1:s", {aSoubor, std::strerror(errno)}));
-  }
-  struct stat st;
-  if (::fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fFd);
-    fFd = -1;
-  }
+std::string tZamekBehu::SouborZamku(const std::string& aKonfiguracniSoubor) {
+  return aKonfiguracniSoubor + ".lock";
 }
 
-tZamekBehu::~tZamekBehu() {
-  if (fFd >= 0) ::close(fFd);
+tZamekBehu::tZamekBehu(const std::string& aKonfiguracniSoubor) {
+  struct stat st;
+  if (::stat(aKonfiguracniSoubor.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const std::string soubor = SouborZamku(aKonfiguracniSoubor);
+  const auto chyba = [&](const std::string& aDuvod) {
+    return tChyba(Format("Zámek běhu %0:s nelze použít: %1:s", {soubor, aDuvod}));
+  };
+  // O_NOFOLLOW: a symlink planted beside Config.ini must not lead the lock elsewhere;
+  // O_NONBLOCK: a FIFO of that name must not hang the run.
+  fFd = tPopisovacSouboru(::open(
+      soubor.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  if (!fFd.Platny()) {
+    throw chyba(errno == ELOOP ? std::string("je to symbolický odkaz") : std::strerror(errno));
+  }
+  if (::fstat(fFd.fd(), &st) != 0) throw chyba(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw chyba("není obyčejný soubor");
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    throw chyba(Format("patří uživateli %d, ne uživateli služby", {static_cast<int>(st.st_uid)}));
+  }
+  // Whoever can open the file can take the lock: group and others must not.
+  if ((st.st_mode & 077) != 0 && ::fchmod(fFd.fd(), st.st_mode & 0700) != 0) {
+    throw chyba(Format("je přístupný i ostatním a práva nelze omezit: %s", {std::strerror(errno)}));
+  }
+  fSoubor = soubor;
 }
 
 bool tZamekBehu::Flock(int aOperace) {
-  if (fFd < 0) return true;
-  while (::flock(fFd, aOperace) != 0) {
+  if (!fFd.Platny()) return true;
+  while (::flock(fFd.fd(), aOperace) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     throw tChyba(
@@ -54,12 +65,24 @@ void tZamekBehu::Zamkni() {
 }
 
 bool tZamekBehu::Zamkni(const std::function<bool()>& aPrerusit) {
+  return Zamkni(aPrerusit, std::chrono::milliseconds::max()) == tVysledek::Zamceno;
+}
+
+tZamekBehu::tVysledek tZamekBehu::Zamkni(const std::function<bool()>& aPrerusit,
+                                         std::chrono::milliseconds aLimit) {
   using namespace std::chrono_literals;
+  const bool bezLimitu = aLimit == std::chrono::milliseconds::max();
+  const auto konec = std::chrono::steady_clock::now() + (bezLimitu ? 0ms : aLimit);
   while (!ZkusZamknout()) {
-    if (aPrerusit()) return false;
+    if (aPrerusit()) return tVysledek::Preruseno;
+    if (!bezLimitu && std::chrono::steady_clock::now() >= konec) return tVysledek::VyprselCas;
     std::this_thread::sleep_for(100ms);
   }
-  return true;
+  return tVysledek::Zamceno;
+}
+
+std::string tZamekBehu::PopisDrzitele() const {
+  return PopisDrziteleZamku(fFd.fd());
 }
 
 }  // namespace vendrel

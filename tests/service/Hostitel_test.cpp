@@ -2,9 +2,12 @@
 // status reports received on a notification socket as systemd would receive them.
 #include "service/Hostitel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,9 +61,62 @@ TEST(Hostitel, ScramblePrintsTheConfigValue) {
       {bin + " /SCRAMBLE abc heslo 2>/dev/null", "", 1},
       {bin + " /SCRAMBLE 2>/dev/null", "", 1},
       {bin + " /SCRAMBLE 1 a b 2>/dev/null", "", 1},
+      // Typed in a Latin-2 terminal, or nothing at all: nothing to put into Config.ini.
+      {"printf 'Heslo \\276\\n' | " + bin + " /SCRAMBLE 1 2>/dev/null", "", 1},
+      {"printf '\\n' | " + bin + " /SCRAMBLE 1 2>/dev/null", "", 1},
+      {bin + " /SCRAMBLE 1 </dev/null 2>/dev/null", "", 1},
   };
   for (const auto& p : pripady) {
     EXPECT_EQ(Spust(p.prikaz), std::make_pair(p.vystup, p.stav)) << p.prikaz;
+  }
+}
+
+// On a terminal the password is typed without echo, and the terminal gets its echo back however
+// the program ends: after the password, and when Ctrl+C (SIGINT) or SIGTERM ends the wait.
+TEST(Hostitel, ScrambleReadsATerminalWithoutEchoAndRestoresIt) {
+  for (const int signal : {0, SIGINT, SIGTERM}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(master);
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      ::dup2(slave, 2);
+      ::execl(VENDREL_SLUZBA, VENDREL_SLUZBA, "/SCRAMBLE", "12345", nullptr);
+      ::_exit(127);
+    }
+    std::string vystup;
+    char blok[256];
+    const auto cti = [&](const std::string& aDo) {
+      return CekejNa([&] {
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, blok, sizeof blok)) > 0;) vystup.append(blok, n);
+        return vystup.find(aDo) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(cti("Heslo (nezobrazuje se): ")) << vystup;
+    // The prompt comes before the echo is switched off: wait until it is.
+    struct termios t;
+    ASSERT_TRUE(CekejNa([&] { return ::tcgetattr(slave, &t) == 0 && !(t.c_lflag & ECHO); }));
+    if (signal == 0) {
+      const std::string heslo = "Heslo žluť\n";
+      ASSERT_EQ(::write(master, heslo.data(), heslo.size()), static_cast<ssize_t>(heslo.size()));
+      EXPECT_TRUE(cti("EE761AD5575364F3242444AD")) << vystup;
+    } else {
+      ::kill(pid, signal);
+    }
+    int stav = 0;
+    ::waitpid(pid, &stav, 0);
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO) << "signal " << signal;
+    EXPECT_EQ(vystup.find("žluť"), std::string::npos) << vystup;
+    EXPECT_TRUE(signal == 0 ? WIFEXITED(stav) && WEXITSTATUS(stav) == 0
+                            : WIFSIGNALED(stav) && WTERMSIG(stav) == signal)
+        << "signal " << signal;
+    ::close(master);
+    ::close(slave);
   }
 }
 

@@ -3,7 +3,9 @@
 #include "service/InstalaceSluzby.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,36 @@ TEST_F(Instalace, InstallWritesANotifyUnitAndEnablesIt) {
     EXPECT_EQ(a.Stav, 0) << a.Chyby;
     EXPECT_EQ(a.Chyby, "");
   }
+}
+
+// A unit runs its executable as root: one that others could replace is not installed.
+TEST_F(Instalace, AnExecutableOrFolderOthersCanChangeIsRefused) {
+  const std::string slozka = adresar_ / "bin";
+  const struct {
+    const char* Pripad;
+    std::function<void()> Priprav;
+    std::string Duvod;
+  } pripady[] = {
+      {"folder writable by all", [&] { ::chmod(slozka.c_str(), 0777); },
+       "Adresář " + slozka + " mohou měnit i jiní uživatelé (práva 0777)"},
+      {"executable writable by all", [&] { ::chmod(bin_.c_str(), 0757); },
+       "Spustitelný soubor " + bin_ + " mohou měnit i jiní uživatelé (práva 0757)"},
+      {"executable of another user", [&] { (void)!::chown(bin_.c_str(), 65534, 65534); },
+       "Spustitelný soubor " + bin_ +
+           " patří uživateli 65534, ne uživateli root ani "
+           "instalujícímu"},
+  };
+  for (const auto& p : pripady) {
+    p.Priprav();
+    const auto v = Spust({"/INSTALL"});
+    EXPECT_EQ(v.Stav, 1) << p.Pripad;
+    EXPECT_NE(v.Chyby.find(p.Duvod), std::string::npos) << p.Pripad << ": " << v.Chyby;
+    EXPECT_FALSE(JednotkaExistuje()) << p.Pripad;
+    ::chmod(slozka.c_str(), 0755);
+    ::chmod(bin_.c_str(), 0755);
+    (void)!::chown(bin_.c_str(), 0, 0);
+  }
+  EXPECT_EQ(Spust({"/INSTALL"}).Stav, 0);  // the same files, made safe
 }
 
 TEST_F(Instalace, PathWithABlankIsQuotedAndDashSwitchesInAnyCaseWork) {

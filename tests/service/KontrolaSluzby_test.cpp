@@ -4,6 +4,7 @@
 #include "service/KontrolaSluzby.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +14,9 @@
 #include <thread>
 
 #include "log/Protokol.h"
+#include "service/ZamekBehu.h"
 #include "tests/service/DatabazeTestu.h"
+#include "tests/service/JinyUzivatel.h"
 #include "tests/service/ProcesTestu.h"
 #include "tools/sim/Certifikat.h"
 #include "tools/sim/Simulator.h"
@@ -327,6 +330,89 @@ TEST(KontrolaSluzbyBezDatabaze, ConfigurationTheServiceWouldRunBadlyWith) {
     EXPECT_TRUE(Obsahuje(v, radek)) << radek << "\n---" << v;
   }
   EXPECT_EQ(v.find("CHYBA  Soubor metrik"), std::string::npos) << v;
+}
+
+// What a local user can do to the protocol path, and a FIFO as Config.ini: each is reported at
+// once (a FIFO used to block the check for ever).
+TEST(KontrolaSluzbyBezDatabaze, HostileProtocolPathsAndAFifoConfigurationAreReported) {
+  tDocasnyAdresar adresar;
+  ::chmod(adresar.Cesta().c_str(), 0755);
+  const std::string konfigurace = adresar / "Config.ini", log = adresar / "protokol.log";
+  const std::string cizi = adresar / "cizi.log";
+  std::ofstream{cizi};
+  (void)!::chown(cizi.c_str(), kNobody, kNobody);
+  std::unique_ptr<tDrzitelCizihoZamku> drzitel;
+  const struct {
+    const char* Pripad;
+    std::function<void()> Priprav;
+    std::string Duvod;
+  } pripady[] = {
+      {"fifo", [&] { ::mkfifo(log.c_str(), 0666); },
+       "není obyčejný soubor (roura, zařízení nebo adresář); služba do něj nezapíše"},
+      {"symlink", [&] { (void)!::symlink(cizi.c_str(), log.c_str()); },
+       "je symbolický odkaz na soubor uživatele nobody; služba do něj nezapíše"},
+      {"another user's file",
+       [&] {
+         std::filesystem::copy_file(cizi, log);
+         (void)!::chown(log.c_str(), kNobody, kNobody);
+       },
+       "patří uživateli nobody, který jej může měnit a zablokovat"},
+      {"locked by another user",
+       [&] {
+         std::ofstream{log};
+         ::chmod(log.c_str(), 0644);
+         drzitel = std::make_unique<tDrzitelCizihoZamku>(log);
+         ASSERT_TRUE(drzitel->Drzi());
+       },
+       "zámek drží proces jiného uživatele (PID "},
+  };
+  for (const auto& p : pripady) {
+    std::filesystem::remove(log);
+    p.Priprav();
+    std::ofstream(konfigurace) << "[Main]\r\nLog=" << log
+                               << "\r\n[CreditCheck]\r\nUrlCZ=http://127.0.0.1:1/\r\n"
+                                  "UrlSK=https://127.0.0.1:1/\r\nTimeoutMs=2000\r\n";
+    std::ostringstream vystup;
+    EXPECT_EQ(ZkontrolujSluzbu(konfigurace, vystup), 1);
+    const std::string v = vystup.str();
+    EXPECT_NE(v.find("\nCHYBA  Protokol " + log + ": " + p.Duvod), std::string::npos)
+        << p.Pripad << "\n---" << v;
+    EXPECT_NE(v.find("\nVAROVÁNÍ Služba CreditCheck CZ http://127.0.0.1:1/: adresa není https"),
+              std::string::npos)
+        << v;
+    EXPECT_EQ(v.find("VAROVÁNÍ Služba CreditCheck SK"), std::string::npos) << v;
+    drzitel.reset();
+  }
+
+  std::filesystem::remove(konfigurace);
+  ASSERT_EQ(::mkfifo(konfigurace.c_str(), 0644), 0);
+  std::ostringstream vystup;
+  EXPECT_EQ(ZkontrolujSluzbu(konfigurace, vystup), 1);
+  EXPECT_NE(vystup.str().find("CHYBA  Konfigurace " + konfigurace + ": "), std::string::npos)
+      << vystup.str();
+}
+
+// A run in progress keeps the check away from the database (an embedded database would make the
+// run fail); the check says who runs and leaves the database out.
+TEST(KontrolaSluzbyBezDatabaze, ARunInProgressLeavesTheDatabaseUnchecked) {
+  tDocasnyAdresar adresar;
+  const std::string konfigurace = adresar / "Config.ini";
+  std::ofstream(konfigurace) << "[Main]\r\nServer=\r\nDatabase=" << (adresar / "none.fdb")
+                             << "\r\n[CreditCheck]\r\nUrlCZ=https://127.0.0.1:1/\r\n"
+                                "UrlSK=https://127.0.0.1:1/\r\nTimeoutMs=2000\r\n";
+  tZamekBehu beh(konfigurace);
+  ASSERT_TRUE(beh.ZkusZamknout());
+  std::ostringstream vystup;
+  EXPECT_EQ(ZkontrolujSluzbu(konfigurace, vystup), 1);
+  const std::string v = vystup.str();
+  const std::string pid = "PID " + std::to_string(::getpid());
+  EXPECT_NE(v.find("\nSlužba právě provádí import (zámek běhu drží " + pid), std::string::npos)
+      << v;
+  EXPECT_NE(v.find("\nCHYBA  Zámek běhu " + beh.Soubor() + ": Import stále běží"),
+            std::string::npos)
+      << v;
+  EXPECT_NE(v.find("Kontrola databáze se vynechává."), std::string::npos) << v;
+  EXPECT_EQ(v.find("Připojení k databázi"), std::string::npos) << v;
 }
 
 INSTANTIATE_TEST_SUITE_P(, KontrolaSluzby, ::testing::Values(tPripojeni::Embedded, tPripojeni::Tcp),
