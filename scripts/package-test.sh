@@ -95,6 +95,8 @@ check_link "$BIN" "../lib/$PKG/$PKG"
 check_link "/usr/lib/$PKG/Config.ini" "$CONF"
 check_stat "$CONF" "root:$SVC_USER 640"
 check_stat "$LOGDIR" "$SVC_USER:$SVC_USER 750"
+check_stat "/run/$PKG" "$SVC_USER:$SVC_USER 750"
+check_stat "/usr/lib/tmpfiles.d/$PKG.conf" "root:root 644"
 check_stat "/lib/systemd/system/$UNIT" "root:root 644"
 check_stat "/etc/logrotate.d/$PKG" "root:root 644"
 check_stat "/usr/share/man/man8/$PKG.8.gz" "root:root 644"
@@ -221,6 +223,7 @@ done
 [ "$(stat -c %s "$LOGDIR/protokol.log.1")" = "$rotated_size" ] ||
   fail "the service still writes into the rotated file"
 check_stat "$LOGDIR/protokol.log" "$SVC_USER:$SVC_USER 640"
+check_stat "/run/$PKG/run.lock" "$SVC_USER:$SVC_USER 600"
 echo "  $lines_before lines rotated to protokol.log.1 (unchanged since); later runs in protokol.log"
 stop_traced
 protocol | tail -n 2 | grep -q "Služba ukončena" ||
@@ -272,8 +275,8 @@ dpkg --purge "$PKG" >"$work/dpkg.log" 2>&1 || {
   fail "purge failed"
 }
 installed=""
-for p in "/etc/$PKG" "$LOGDIR" "/usr/lib/$PKG" "$BIN" "/lib/systemd/system/$UNIT" \
-  "/etc/logrotate.d/$PKG" "/usr/share/man/man8/$PKG.8.gz" "/usr/share/doc/$PKG"; do
+for p in "/etc/$PKG" "$LOGDIR" "/run/$PKG" "/usr/lib/$PKG" "$BIN" "/lib/systemd/system/$UNIT" \
+  "/usr/lib/tmpfiles.d/$PKG.conf" "/etc/logrotate.d/$PKG" "/usr/share/man/man8/$PKG.8.gz" "/usr/share/doc/$PKG"; do
   [ ! -e "$p" ] && [ ! -L "$p" ] || fail "$p is left after the purge"
 done
 ! getent passwd "$SVC_USER" >/dev/null || fail "user $SVC_USER is left after the purge"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "common/Chyba.h"
@@ -16,6 +17,14 @@
 namespace vendrel {
 
 std::string tZamekBehu::SouborZamku(const std::string& aKonfiguracniSoubor) {
+  // The package's service may write nowhere near Config.ini (the folder of the executable and
+  // /etc are read-only to it), so an installed system keeps the lock in the service's runtime
+  // folder, which exists from installation on (tmpfiles) for the service and an administrator
+  // alike.
+  struct stat st;
+  if (::stat(kAdresarBehu, &st) == 0 && S_ISDIR(st.st_mode)) {
+    return std::string(kAdresarBehu) + "/run.lock";
+  }
   return aKonfiguracniSoubor + ".lock";
 }
 
@@ -35,8 +44,21 @@ tZamekBehu::tZamekBehu(const std::string& aKonfiguracniSoubor) {
   }
   if (::fstat(fFd.fd(), &st) != 0) throw chyba(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw chyba("není obyčejný soubor");
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+  // root (an administrator's /RUN) shares the file of the user who owns the lock's folder (the
+  // service's user in its runtime folder); anyone else accepts only its own file or root's.
+  const bool root = ::geteuid() == 0;
+  struct stat adresar;
+  if (::stat(std::filesystem::path(soubor).parent_path().c_str(), &adresar) != 0) {
+    throw chyba(std::strerror(errno));
+  }
+  if (st.st_uid != ::geteuid() && st.st_uid != 0 && !(root && st.st_uid == adresar.st_uid)) {
     throw chyba(Format("patří uživateli %d, ne uživateli služby", {static_cast<int>(st.st_uid)}));
+  }
+  // A file root made in the service user's folder must stay open to that user, or the
+  // service's next run could not take the lock at all.
+  if (root && st.st_uid == 0 && adresar.st_uid != 0 &&
+      ::fchown(fFd.fd(), adresar.st_uid, adresar.st_gid) != 0) {
+    throw chyba(Format("nelze předat uživateli služby: %s", {std::strerror(errno)}));
   }
   // Whoever can open the file can take the lock: group and others must not.
   if ((st.st_mode & 077) != 0 && ::fchmod(fFd.fd(), st.st_mode & 0700) != 0) {

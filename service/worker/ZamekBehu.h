@@ -4,9 +4,12 @@
 // times the first has stored, finds the lists not yet due. /STATUS and /CHECK take it too, so
 // that they never attach to an embedded database while a run needs it.
 //
-// The lock lives on a file of its own beside Config.ini, "Config.ini.lock", created 0600 and
-// accepted only when it is a regular file (not a symlink) owned by this process's user or root
-// and not open to group or others (looser bits are removed). A lock is only as private as its
+// The lock lives on a file of its own: "run.lock" in the service's runtime folder
+// /run/vendrel-creditcheck-import when that folder exists (an installed package), else
+// "Config.ini.lock" beside Config.ini. It is created 0600 and accepted only when it is a regular
+// file (not a symlink) owned by this process's user or root, or, for root, by the owner of the
+// lock's folder (root hands a file it made in that folder over to its owner), and not open to
+// group or others (looser bits are removed). A lock is only as private as its
 // file: on Config.ini, which others may read, any local user could take it and block every run.
 // So the lock file is shared by every process of the service's user that uses the same
 // Config.ini (the service, /RUN, /STATUS, /CHECK run by root or that user), and by nobody else.
@@ -26,6 +29,9 @@
 #include "common/PopisovacSouboru.h"
 
 namespace vendrel {
+
+// The runtime folder of the installed service (RuntimeDirectory= of its unit, tmpfiles).
+inline constexpr const char* kAdresarBehu = "/run/vendrel-creditcheck-import";
 
 class tZamekBehu {
  public:
