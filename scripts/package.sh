@@ -10,7 +10,7 @@ ROOT=$PWD
 
 version=$(dpkg-parsechangelog -S Version)
 # The version the program reports (and writes into the protocol) is the package's version.
-program_version=$(sed -n 's/.*kVerzeSluzby = "\(.*\)";.*/\1/p' service/OdberatCreditCheckThread.h)
+program_version=$(sed -n 's/.*kVerzeSluzby = "\(.*\)";.*/\1/p' service/worker/OdberatCreditCheckThread.h)
 if [ "$version" != "$program_version" ]; then
   echo "package.sh: debian/changelog has $version, the program $program_version" >&2
   exit 1
