@@ -26,6 +26,7 @@
 
 #include "common/DatumCas.h"
 #include "common/Hodiny.h"
+#include "import/ImportDat.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -37,7 +38,9 @@ inline constexpr const char* kVerzeSluzby = "22.84";
 inline constexpr const char* kNazevSluzby = "VendrelCreditCheckImpService";
 
 // The unit file's name: the service name followed by ".service".
-inline std::string JmenoJednotky() { return std::string(kNazevSluzby) + ".service"; }
+inline std::string JmenoJednotky() {
+  return std::string(kNazevSluzby) + ".service";
+}
 
 // The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
 std::string CestaSpustitelnehoSouboru();
@@ -78,13 +81,22 @@ class tOdberatCreditCheckThread {
   // run is logged as its bare message. Returns true when the run completed (units that failed
   // were logged and rolled back), false when the run itself failed.
   // REQUIRES: Start is never called on this object.
-  void PripravJedenBeh();
+  // With aSouborProtokolu false the protocol file is left alone (the dry run writes nothing
+  // there); the lines then go to the echo only.
+  void PripravJedenBeh(bool aSouborProtokolu = true);
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
 
   // Every protocol line also goes to *aVystup, with the same time stamp, in UTF-8 and ended by
   // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
   // ProvedJedenBeh; *aVystup outlives the runs.
   void NastavOzvenu(std::ostream* aVystup) { fOzvena = aVystup; }
+
+  // The administrator's switches (/FORCE, /DRYRUN) for the runs of ProvedJedenBeh, and where
+  // each unit's outcome goes. REQUIRES: called before ProvedJedenBeh, never with Start.
+  void NastavRezim(tRezimBehu aRezim, tZpravaJednotky aZprava = {}) {
+    fRezim = aRezim;
+    fZpravaJednotky = std::move(aZprava);
+  }
 
   // The configuration as read at the start of the thread body (the creation values before).
   const std::string& KonfiguracniSoubor() const { return fKonfiguracniSoubor; }
@@ -133,6 +145,8 @@ class tOdberatCreditCheckThread {
   std::string fDatabaseRole;
   std::string fLog;
   std::int32_t fStagingBatch = 1;
+  std::int32_t fMaxFailedRowsPercent = 1;
+  std::int32_t fMaxShrinkPercent = 10;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   mutable std::mutex fKonfiguraceZamek;
 
@@ -142,6 +156,8 @@ class tOdberatCreditCheckThread {
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
   std::ostream* fOzvena = nullptr;
+  tRezimBehu fRezim;
+  tZpravaJednotky fZpravaJednotky;
   std::stop_source fStop;
   bool fSpusteno = false;  // host thread only
   std::thread fVlakno;

@@ -175,6 +175,7 @@ TEST_F(ImportDatTest, TheEleventhFailureInARowEndsTheUnit) {
       tNastaveniImportu n = Nastaveni();
       n.DataMinProdlevaMinut = 0;
       n.StagingBatch = davka;
+      n.MaxChybnychRadkuProcent = 100;  // the share of failed rows is another test's
       fDb.Spust("DELETE FROM CreditCheckData;");
       const std::vector<std::string> r = Beh(n);
       ASSERT_GE(r.size(), 6u);
