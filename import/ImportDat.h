@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "common/DatumCas.h"
 #include "creditcheck/Nastaveni.h"
 #include "db/Kontrakt.h"
+#include "import/Pojistky.h"
 
 namespace vendrel {
 
@@ -36,7 +38,34 @@ struct tNastaveniImportu {
   std::int32_t ZanikMinProdlevaMinut = 43200;
   std::int32_t StagingBatch = 1;  // rows per staging round trip, at least 1
   std::uint64_t MaxRozbalenoB = tCreditCheckNastaveni{}.MaxRozbalenoB;
+  // A unit whose refused staging rows exceed this share of its rows is not imported.
+  std::int32_t MaxChybnychRadkuProcent = 1;
+  // A unit that would shrink its register by more than this share is not committed; 100: no
+  // guard.
+  std::int32_t MaxZmenseniProcent = 10;
 };
+
+// The administrator's switches for one run.
+struct tRezimBehu {
+  bool Vynutit = false;    // /FORCE: the shrink guard stops no unit; the protocol says so
+  bool Nanecisto = false;  // /DRYRUN: every list, due or not; every unit rolled back
+};
+
+// What a unit did, or in a dry run would have done.
+struct tNahledJednotky {
+  std::string Zeme;
+  std::string Popis;          // the kind's label
+  bool NaRade = false;        // due by its stored time
+  std::int64_t Polozek = -1;  // -1: not parsed
+  tVysledekZapisu Zapis;
+  bool ZapisDokoncen = false;          // the staging ended
+  std::optional<tPoctyImportu> Pocty;  // the procedure's outputs, once it has run
+  bool ZastavenoPojistkou = false;
+  bool PojistkaObejita = false;  // the guard would have stopped it; /FORCE let it through
+  std::string Chyba;  // why the unit failed; empty when it succeeded
+};
+
+using tZpravaJednotky = std::function<void(const tNahledJednotky& aNahled)>;
 
 // Downloads the list of kind aDruh for country aZeme ("CZ" or "SK"): the result text of the
 // kind's CreditCheck operation. Throws tChyba; a stop requested through aStop may end it early
@@ -60,6 +89,13 @@ class tImportDat {
   // queries, the final commit), after releasing the database objects.
   void Proved();
 
+  // Switches of this run, and where each unit's outcome goes (every due unit; in a dry run
+  // every unit, also those of a country not found). REQUIRES: called before Proved.
+  void NastavRezim(tRezimBehu aRezim, tZpravaJednotky aZprava = {}) {
+    fRezim = aRezim;
+    fZprava = std::move(aZprava);
+  }
+
  private:
   void ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme, tDatumCas aServerTime);
   template <class TDruh>
@@ -71,11 +107,19 @@ class tImportDat {
   // Stores the server's current time as the last download of a kind.
   static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
                               const std::string& aSloupec);
+  // The deletion guard over the procedure's outputs: throws the refusal (with a journal line
+  // outside a dry run), or with /FORCE writes that it let the unit through.
+  void HlidejZmenseni(const std::string& aZeme, const kontrakt::tDruh& aDruh,
+                      const tPoctyImportu& aPocty, tNahledJednotky& aNahled);
+  // A country whose lists cannot be imported: its units' outcomes in a dry run.
+  void ZemeNelzeImportovat(const std::string& aZeme, const std::string& aDuvod);
 
   tNastaveniImportu fNastaveni;
   tStahovani fStahni;
   tZapisProtokolu fProtokoluj;
   std::stop_token fStop;
+  tRezimBehu fRezim;
+  tZpravaJednotky fZprava;
 };
 
 }  // namespace vendrel

@@ -19,6 +19,8 @@
 #include "db/Kontrakt.h"
 #include "import/DavkovyZapis.h"
 #include "import/DruhDat.h"
+#include "import/Pojistky.h"
+#include "log/Zurnal.h"
 
 namespace vendrel {
 namespace {
@@ -74,7 +76,11 @@ void tImportDat::Proved() {
   try {
     const tDatumCas serverTime = IbServerTime(*transakce);
     for (const char* zeme : kontrakt::kZeme) ZpracujZemi(*transakce, zeme, serverTime);
-    IbCommit(*transakce);
+    if (fRezim.Nanecisto) {
+      IbRollback(*transakce);  // every unit has been undone already; nothing else may stay
+    } else {
+      IbCommit(*transakce);
+    }
   } catch (...) {
     // The cause is reported, not a rollback that fails after it (a lost connection fails
     // both); the transaction's destructor tries once more.
@@ -94,15 +100,21 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
                              tDatumCas aServerTime) {
   const kontrakt::tDruh& druh = TDruh::kKontrakt;
   const tDatumCas posledni = DejCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
-  if (!kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime)) {
+  const bool naRade = kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime);
+  if (!naRade && !fRezim.Nanecisto) {
     fProtokoluj(Format("%0:s: Import dat ještě není třeba (%1:s).", {aZeme, druh.Popis}));
     return;
   }
+  tNahledJednotky nahled;
+  nahled.Zeme = aZeme;
+  nahled.Popis = druh.Popis;
+  nahled.NaRade = naRade;
   // A unit that fails is rolled back alone; the run goes on with the next one.
   auto selhani = [&](const tChyba& e) {
     // A rollback that fails itself leaves here and ends the run, without this unit's line.
     IbRollbackRetaining(aTransakce);
     fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {e.what()}));
+    nahled.Chyba = e.what();
   };
   // Each object below lives in the block of the steps that use it, so it is released as soon
   // as they end, and on the way out of a failure before the rollback.
@@ -125,6 +137,7 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
         proud.SetPosition(0);
         seznam.Nacti(&proud, fNastaveni.MaxRozbalenoB);
         fProtokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
+        nahled.Polozek = static_cast<std::int64_t>(seznam.Count());
       }
       fProtokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
       const auto ukonceno = [this] { return fStop.stop_requested(); };
@@ -135,6 +148,10 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
               : ZapisDoDocasneTabulky<TDruh>(prikaz, seznam, aKodZeme, ukonceno);
       fProtokoluj(Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
                          {zapis.Zapsano, zapis.Chyb}));
+      nahled.Zapis = zapis;
+      nahled.ZapisDokoncen = true;
+      // Rows left out would be deleted from the register by the procedure.
+      if (auto chyba = ChybaZapisu(zapis, fNastaveni.MaxChybnychRadkuProcent)) throw tChyba(*chyba);
     }
     fProtokoluj(Format("%0:s Import dat z dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
     {
@@ -143,20 +160,30 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
       procedura.SetStoredProcName(druh.Procedura);
       procedura.ParamByName(kontrakt::kVstupProcedury).SetAsInteger(aKodZeme);
       procedura.ExecProc();
-      if (procedura.ParamByName(kontrakt::kVystupSmazanoVse).AsString() == "y") {
+      tPoctyImportu pocty;
+      pocty.SmazanoVse = procedura.ParamByName(kontrakt::kVystupSmazanoVse).AsString() == "y";
+      if (pocty.SmazanoVse) {
         fProtokoluj("- při importu byly nejprve smazány všechny stávající záznamy");
       }
-      std::int32_t pocty[std::size(kontrakt::kVystupyPoctu)];
-      for (std::size_t i = 0; i < std::size(pocty); ++i) {
-        pocty[i] = procedura.ParamByName(kontrakt::kVystupyPoctu[i]).AsInteger();
+      std::int32_t* const cile[] = {&pocty.Celkem, &pocty.Smazano, &pocty.Ponechano,
+                                    &pocty.Pridano};
+      static_assert(std::size(cile) == std::size(kontrakt::kVystupyPoctu));
+      for (std::size_t i = 0; i < std::size(cile); ++i) {
+        *cile[i] = procedura.ParamByName(kontrakt::kVystupyPoctu[i]).AsInteger();
       }
       fProtokoluj(Format(
           "- import dokončen. Celkový počet položek: %d. Smazané staré záznamy: %d, ponechané "
           "záznamy %d, nové záznamy %d.",
-          {pocty[0], pocty[1], pocty[2], pocty[3]}));
+          {pocty.Celkem, pocty.Smazano, pocty.Ponechano, pocty.Pridano}));
+      nahled.Pocty = pocty;
     }
-    ZapisCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
-    IbCommitRetaining(aTransakce);
+    HlidejZmenseni(aZeme, druh, *nahled.Pocty, nahled);
+    if (fRezim.Nanecisto) {
+      IbRollbackRetaining(aTransakce);
+    } else {
+      ZapisCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
+      IbCommitRetaining(aTransakce);
+    }
   } catch (const tPreruseni& e) {
     // A stop ends the unit as a failure: rolled back, its line written. The run goes on: every
     // later unit that is due stops after its first row, so the run ends soon, still commits
@@ -165,6 +192,33 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
   } catch (const tChyba& e) {
     selhani(e);
   }
+  if (fZprava) fZprava(nahled);
+}
+
+void tImportDat::HlidejZmenseni(const std::string& aZeme, const kontrakt::tDruh& aDruh,
+                                const tPoctyImportu& aPocty, tNahledJednotky& aNahled) {
+  const std::optional<tZmenseni> zmenseni = ZmenseniNadMez(aPocty, fNastaveni.MaxZmenseniProcent);
+  if (!zmenseni) return;
+  if (fRezim.Vynutit) {
+    aNahled.PojistkaObejita = true;
+    fProtokoluj(TextObejiti(*zmenseni));
+    return;
+  }
+  aNahled.ZastavenoPojistkou = true;
+  const std::string text = TextOdmitnuti(*zmenseni);
+  if (!fRezim.Nanecisto) ZapisChybuDoZurnalu(aZeme + " " + aDruh.Popis + ": " + text);
+  throw tChyba(text);
+}
+
+void tImportDat::ZemeNelzeImportovat(const std::string& aZeme, const std::string& aDuvod) {
+  if (!fRezim.Nanecisto || !fZprava) return;
+  for (const kontrakt::tDruh* druh : {&kontrakt::kAktivniSubjekty, &kontrakt::kZanikleSubjekty}) {
+    tNahledJednotky nahled;
+    nahled.Zeme = aZeme;
+    nahled.Popis = druh->Popis;
+    nahled.Chyba = aDuvod;
+    fZprava(nahled);
+  }
 }
 
 void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme,
@@ -172,14 +226,19 @@ void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZem
   const std::string zeme = VelkaAscii(aZeme);
   const std::int32_t kod = IbSelectInteger(aTransakce, Format(kontrakt::kZemeKod, {zeme}));
   if (kod <= 0) {
-    fProtokoluj(Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme}));
+    const std::string text = Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme});
+    fProtokoluj(text);
+    ZemeNelzeImportovat(zeme, text);
     return;
   }
   // A larger value cut to 16 bits would name another country: its data would be imported
   // and dated under the wrong number.
   if (!kontrakt::KodZemeVRozsahu(kod)) {
-    fProtokoluj(Format("Země s ISO zkratkou %0:s má kód %1:d mimo rozsah %2:d až %3:d, přeskočena.",
-                       {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme}));
+    const std::string text =
+        Format("Země s ISO zkratkou %0:s má kód %1:d mimo rozsah %2:d až %3:d, přeskočena.",
+               {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme});
+    fProtokoluj(text);
+    ZemeNelzeImportovat(zeme, text);
     return;
   }
   const auto kodZeme = static_cast<std::int16_t>(kod);

@@ -41,7 +41,7 @@ class tUvolneniProtokolu {
 }  // namespace
 
 int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
-                   std::ostream& aChyby) {
+                   std::ostream& aChyby, bool aVynutit) {
   try {
     std::error_code chyba;
     if (!std::filesystem::exists(aKonfiguracniSoubor, chyba)) {
@@ -51,6 +51,9 @@ int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup
     }
     tOdberatCreditCheckThread pracovnik(aKonfiguracniSoubor);
     pracovnik.NastavOzvenu(&aVystup);
+    tRezimBehu rezim;
+    rezim.Vynutit = aVynutit;
+    pracovnik.NastavRezim(rezim);
     tUvolneniProtokolu uvolneni;
     try {
       pracovnik.PripravJedenBeh();

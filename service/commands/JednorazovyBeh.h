@@ -18,8 +18,8 @@ namespace vendrel {
 
 // Returns the exit status: 0 when the run completed (even if units failed and were logged), 1
 // when the configuration cannot be read or the run itself failed (for instance no database
-// connection).
+// connection). With aVynutit (/FORCE) the deletion guard stops no unit of this run.
 int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
-                   std::ostream& aChyby);
+                   std::ostream& aChyby, bool aVynutit = false);
 
 }  // namespace vendrel

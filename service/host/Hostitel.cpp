@@ -28,6 +28,7 @@
 #include "service/RidiciVlakno.h"
 #include "service/StavStazeni.h"
 #include "service/VendrelCreditCheckImpService.h"
+#include "service/ZkusebniBeh.h"
 
 namespace vendrel {
 namespace {
@@ -56,8 +57,12 @@ int VypisStav(const tPrikazovaRadka& aRadka) {
                           {aRadka.VarovaniHodin, aRadka.KritickeHodin});
 }
 
-int SpustJedenBeh(const tPrikazovaRadka&) {
-  return JednorazovyBeh(VychoziKonfiguracniSoubor(), std::cout, std::cerr);
+int SpustJedenBeh(const tPrikazovaRadka& aRadka) {
+  return JednorazovyBeh(VychoziKonfiguracniSoubor(), std::cout, std::cerr, aRadka.Vynutit);
+}
+
+int SpustZkusebniBeh(const tPrikazovaRadka& aRadka) {
+  return ZkusebniBeh(VychoziKonfiguracniSoubor(), std::cout, std::cerr, aRadka.Vynutit);
 }
 
 int Zamichej(const tPrikazovaRadka& aRadka) {
@@ -103,11 +108,20 @@ constexpr tPrepinac kPrepinace[] = {
      "                                posledního stažení minus jeho minimální prodlevu;\n"
      "                                WARNING nad /WARN (24 h), CRITICAL nad /CRIT (72 h)\n"
      "                                nebo když seznam dosud nebyl stažen"},
+    // Before RUN: given both, the run that changes nothing acts.
+    {"DRYRUN", &SpustZkusebniBeh, false,
+     "/DRYRUN [/FORCE]              zkušební běh: stáhne a naimportuje všechny seznamy,\n"
+     "                                vypíše, co by import změnil, a vše vrátí zpět (kód 0:\n"
+     "                                všechny seznamy by prošly, 1: některý ne)"},
     {"RUN", &SpustJedenBeh, false,
-     "/RUN                          jeden běh importu hned, v popředí, s výpisem protokolu"},
+     "/RUN [/FORCE]                 jeden běh importu hned, v popředí, s výpisem protokolu;\n"
+     "                                s /FORCE jednou bez pojistky proti hromadnému mazání\n"
+     "                                (seznam, který by zmenšil registr o víc než\n"
+     "                                MaxShrinkPercent, se přesto naimportuje)"},
     {"SCRAMBLE", &Zamichej, true,
      "/SCRAMBLE PasswordNr          hodnota Password pro Config.ini; heslo ze std. vstupu"},
     {"SILENT", nullptr, false, ""},
+    {"FORCE", nullptr, false, ""},
     {"NAGIOS", nullptr, false, ""},
 };
 
@@ -337,6 +351,7 @@ int SpustHostitele(int argc, char* argv[]) {
         return 2;
       }
       if (p->Jmeno == "SILENT") radka.Silent = true;
+      if (p->Jmeno == "FORCE") radka.Vynutit = true;
       if (p->Jmeno == "NAGIOS") radka.Nagios = true;
       if (p->Obsluha && (!akce || p < akce)) akce = p;
       if (p->BereArgumenty) {

@@ -29,6 +29,8 @@ bool JePrepinac(std::string_view aArgument, std::string_view aJmeno);
 // What a switch's handler receives.
 struct tPrikazovaRadka {
   bool Silent = false;
+  // /RUN, /DRYRUN: /FORCE, the deletion guard stops no unit.
+  bool Vynutit = false;
   // The arguments after a switch that takes arguments.
   std::vector<std::string> Argumenty;
   // /STATUS: /NAGIOS, /WARN=hours, /CRIT=hours.

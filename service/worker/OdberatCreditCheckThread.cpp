@@ -89,9 +89,9 @@ void tOdberatCreditCheckThread::Protokoluj(const std::string& aText) {
   }
 }
 
-void tOdberatCreditCheckThread::PripravJedenBeh() {
+void tOdberatCreditCheckThread::PripravJedenBeh(bool aSouborProtokolu) {
   NactiKonfiguraci();
-  GlobalniProtokol().NastavSouborProZapis(fLog);
+  if (aSouborProtokolu) GlobalniProtokol().NastavSouborProZapis(fLog);
 }
 
 bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPriCekani) {
@@ -125,10 +125,13 @@ void tOdberatCreditCheckThread::ProvedImport() {
   n.ZanikMinProdlevaMinut = fZanikMinProdlevaMinut;
   n.StagingBatch = fStagingBatch;
   if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
-  tImportDat(
+  n.MaxChybnychRadkuProcent = fMaxFailedRowsPercent;
+  n.MaxZmenseniProcent = fMaxShrinkPercent;
+  tImportDat beh(
       std::move(n), &StahniZCreditCheck, [this](const std::string& aText) { Protokoluj(aText); },
-      fStop.get_token())
-      .Proved();
+      fStop.get_token());
+  beh.NastavRezim(fRezim, fZpravaJednotky);
+  beh.Proved();
 }
 
 void tOdberatCreditCheckThread::ZamkniBeh(tZamekBehu& aZamek) {
@@ -199,6 +202,8 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fDataMinProdlevaMinut = k->DataMinProdlevaMinut;
   fZanikMinProdlevaMinut = k->ZanikMinProdlevaMinut;
   fStagingBatch = k->StagingBatch;
+  fMaxFailedRowsPercent = k->MaxFailedRowsPercent;
+  fMaxShrinkPercent = k->MaxShrinkPercent;
   fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
 }
 

@@ -27,6 +27,7 @@
 
 #include "common/DatumCas.h"
 #include "common/Hodiny.h"
+#include "import/ImportDat.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -87,7 +88,9 @@ class tOdberatCreditCheckThread {
   // run is logged as its bare message. Returns true when the run completed (units that failed
   // were logged and rolled back), false when the run itself failed.
   // REQUIRES: Start is never called on this object.
-  void PripravJedenBeh();
+  // With aSouborProtokolu false the protocol file is left alone (the dry run writes nothing
+  // there); the lines then go to the echo only.
+  void PripravJedenBeh(bool aSouborProtokolu = true);
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
 
   // The longest wait of a scheduled run for the run lock that another process holds; after it
@@ -98,6 +101,13 @@ class tOdberatCreditCheckThread {
   // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
   // ProvedJedenBeh; *aVystup outlives the runs.
   void NastavOzvenu(std::ostream* aVystup) { fOzvena = aVystup; }
+
+  // The administrator's switches (/FORCE, /DRYRUN) for the runs of ProvedJedenBeh, and where
+  // each unit's outcome goes. REQUIRES: called before ProvedJedenBeh, never with Start.
+  void NastavRezim(tRezimBehu aRezim, tZpravaJednotky aZprava = {}) {
+    fRezim = aRezim;
+    fZpravaJednotky = std::move(aZprava);
+  }
 
   // The configuration as read at the start of the thread body (the creation values before).
   const std::string& KonfiguracniSoubor() const { return fKonfiguracniSoubor; }
@@ -154,6 +164,8 @@ class tOdberatCreditCheckThread {
   std::string fDatabaseRole;
   std::string fLog;
   std::int32_t fStagingBatch = 1;
+  std::int32_t fMaxFailedRowsPercent = 1;
+  std::int32_t fMaxShrinkPercent = 10;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   mutable std::mutex fKonfiguraceZamek;
 
@@ -163,6 +175,8 @@ class tOdberatCreditCheckThread {
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
   std::ostream* fOzvena = nullptr;
+  tRezimBehu fRezim;
+  tZpravaJednotky fZpravaJednotky;
   std::stop_source fStop;
   std::chrono::milliseconds fLimitCekaniNaZamek{kMaxCekaniNaZamekBehu};
   bool fSpusteno = false;  // host thread only

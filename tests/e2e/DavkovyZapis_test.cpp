@@ -59,7 +59,8 @@ class BatchedStagingTest
     const tPripad& p = std::get<1>(GetParam());
     db_ = std::make_unique<test::tTestDatabase>(Pripojeni());
     db_->Spust(kPriprava);
-    Konfigurace("StagingBatch=" + std::to_string(aDavka));
+    // Units with many refused rows commit, so that both modes' staged rows can be compared.
+    Konfigurace("StagingBatch=" + std::to_string(aDavka) + "\r\nMaxFailedRowsPercent=100");
     tSnimek s;
     bool dokonceno = false;
     s.Protokol = BezDelkyStazeni(Beh(&dokonceno, p.Ukoncit));

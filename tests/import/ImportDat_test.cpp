@@ -18,6 +18,7 @@
 #include "db/IBSupp.h"
 #include "db/IBTransaction.h"
 #include "tests/creditcheck/PayloadFixture.h"
+#include "tests/reliability/ObsahDatabaze.h"
 #include "tests/support/TestDatabase.h"
 
 namespace vendrel {
@@ -48,7 +49,9 @@ class ImportDatTest : public ::testing::Test {
   std::vector<std::string> fProtokol;
   std::vector<std::string> fStazeno;  // "CZ aktivní subjekty", ... in the order of the calls
   std::stop_source fStop;
-  std::function<void()> fPoStazeni;  // called after every download
+  std::function<void()> fPoStazeni;       // called after every download
+  tRezimBehu fRezim;                      // the switches of the next runs
+  std::vector<tNahledJednotky> fNahledy;  // the units' outcomes of the last run
   test::tTestDatabase fDb{test::tPripojeni::Embedded};
 
   tNastaveniImportu Nastaveni() const {
@@ -74,6 +77,9 @@ class ImportDatTest : public ::testing::Test {
           return test::Payload(s.Polozky);
         },
         [this](const std::string& aText) { fProtokol.push_back(aText); }, fStop.get_token());
+    fNahledy.clear();
+    beh.NastavRezim(fRezim,
+                    [this](const tNahledJednotky& aNahled) { fNahledy.push_back(aNahled); });
     beh.Proved();
     return fProtokol;
   }
@@ -93,7 +99,27 @@ class ImportDatTest : public ::testing::Test {
   std::int32_t PocetAktivnichCZ() const {
     return Cislo("SELECT COUNT(*) FROM CreditCheckData WHERE Zeme = 203");
   }
+  tDatumCas CasStazeni(int aKodZeme, const kontrakt::tDruh& aDruh) const {
+    TIBDatabase d;
+    fDb.Pripoj(d);
+    auto t = IbCreateTransaction(&d, true, false);
+    t->SetActive(true);
+    return IbSelectDateTime(*t,
+                            std::string("SELECT ") + aDruh.SloupecStazeni +
+                                " FROM CreditCheckInfo WHERE Zeme = " + std::to_string(aKodZeme));
+  }
+  tSnimek Obsah() const {
+    return Snimek({fDb.Server(), fDb.Database(), fDb.User(), fDb.Password()});
+  }
 };
+
+// The protocol line of the procedure's counts.
+std::string RadekImportu(const tPoctyImportu& aPocty) {
+  return "- import dokončen. Celkový počet položek: " + std::to_string(aPocty.Celkem) +
+         ". Smazané staré záznamy: " + std::to_string(aPocty.Smazano) + ", ponechané záznamy " +
+         std::to_string(aPocty.Ponechano) + ", nové záznamy " + std::to_string(aPocty.Pridano) +
+         ".";
+}
 
 bool ObsahujeRadek(const std::vector<std::string>& aProtokol, const std::string& aRadek) {
   return std::find(aProtokol.begin(), aProtokol.end(), aRadek) != aProtokol.end();
@@ -175,6 +201,7 @@ TEST_F(ImportDatTest, TheEleventhFailureInARowEndsTheUnit) {
       tNastaveniImportu n = Nastaveni();
       n.DataMinProdlevaMinut = 0;
       n.StagingBatch = davka;
+      n.MaxChybnychRadkuProcent = 100;  // the share of failed rows is another test's
       fDb.Spust("DELETE FROM CreditCheckData;");
       const std::vector<std::string> r = Beh(n);
       ASSERT_GE(r.size(), 6u);
@@ -218,6 +245,186 @@ TEST_F(ImportDatTest, AStopMidStagingEndsEachDueUnitAfterItsFirstRow) {
   EXPECT_EQ(Cislo("SELECT COUNT(*) FROM CreditCheckDataTmp"), 0);
   EXPECT_FALSE(CasUlozen(203, kAktivniSubjekty));
   EXPECT_TRUE(CasUlozen(703, kZanikleSubjekty));
+}
+
+// Refused rows that never come 11 in a row: a unit that wrote none, or whose refused rows
+// exceed MaxFailedRowsPercent of its rows, is rolled back like a failed one (the procedure
+// would delete every subject whose row was refused). Over a register of 200 imported before.
+struct tPodilChyb {
+  const char* Nazev;
+  int Polozek;
+  int KazdyNty;  // every n-th row refused
+  std::int32_t Procent;
+  const char* Chyba;  // the unit's error message; nullptr: it commits
+};
+
+TEST_F(ImportDatTest, TooManyRefusedRowsFailTheUnitWhateverTheirOrder) {
+  const tPodilChyb pripady[] = {
+      {"AllFiveRefused", 5, 1, 100,
+       "Do dočasné tabulky nebyla zapsána žádná položka (počet chyb: 5); import se neprovede."},
+      {"EverySecondRow", 200, 2, 1,
+       "Příliš mnoho chybných položek: 100 z 200 (50,0 %), povoleno nejvýše 1 % "
+       "(MaxFailedRowsPercent); import se neprovede."},
+      {"ThreeInTwoHundred", 200, 66, 1,
+       "Příliš mnoho chybných položek: 3 z 200 (1,5 %), povoleno nejvýše 1 % "
+       "(MaxFailedRowsPercent); import se neprovede."},
+      {"TwoInTwoHundredIsOnePercent", 200, 100, 1, nullptr},
+      {"EverySecondRowWithHalfAllowed", 200, 2, 50, nullptr},
+  };
+  for (std::int32_t davka : {1, 16}) {
+    for (const tPodilChyb& p : pripady) {
+      SCOPED_TRACE(std::string(p.Nazev) + ", batch " + std::to_string(davka));
+      fDb.Spust("DELETE FROM CreditCheckData; DELETE FROM CreditCheckInfo;");
+      fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(200)};
+      Beh();
+      const tDatumCas predtim = CasStazeni(203, kAktivniSubjekty);
+      std::string polozky;
+      int chyb = 0;
+      for (int i = 1; i <= p.Polozek; ++i) {
+        const bool spatny = i % p.KazdyNty == 0;
+        chyb += spatny;
+        polozky += spatny ? "1;" + std::string(30, '9') + ";1\r\n" : Aktivni(1, i);
+      }
+      fSeznamy[{&kAktivniSubjekty, "CZ"}] = {polozky};
+      tNastaveniImportu n = Nastaveni();
+      n.DataMinProdlevaMinut = 0;
+      n.StagingBatch = davka;
+      n.MaxChybnychRadkuProcent = p.Procent;
+      n.MaxZmenseniProcent = 100;  // the deletion guard is another test's
+      const std::vector<std::string> r = Beh(n);
+      ASSERT_GE(r.size(), 7u);
+      EXPECT_EQ(r[5],
+                "- zápis dokončen. Počet zapsaných položek: " + std::to_string(p.Polozek - chyb) +
+                    ", počet chyb: " + std::to_string(chyb) + ".");
+      if (p.Chyba) {
+        EXPECT_EQ(r[6], std::string("Chyba! Při zpracování došlo k chybě: ") + p.Chyba);
+        EXPECT_EQ(PocetAktivnichCZ(), 200);
+        EXPECT_EQ(CasStazeni(203, kAktivniSubjekty), predtim);
+      } else {
+        EXPECT_EQ(r[6], "CZ Import dat z dočasné tabulky (aktivní subjekty)...");
+        EXPECT_EQ(PocetAktivnichCZ(), p.Polozek - chyb);
+      }
+      EXPECT_EQ(Cislo("SELECT COUNT(*) FROM CreditCheckDataTmp"), 0);
+    }
+  }
+}
+
+// The register's size before and after, from the procedure's outputs, against the bound.
+TEST(DeletionGuard, SizesFromTheProceduresOutputsAgainstTheBound) {
+  struct {
+    std::int32_t Smazano, Ponechano, Pridano, Procent;
+    bool Zastavi;
+  } const pripady[] = {
+      {30, 270, 0, 10, false},     // 300 -> 270: exactly the bound
+      {31, 269, 0, 10, true},      // 300 -> 269
+      {300, 0, 100, 10, true},     // everything deleted first, a third added
+      {100, 200, 100, 10, false},  // changed records count as deleted and added: no shrink
+      {0, 0, 5, 0, false},         // an empty register is never guarded
+      {300, 0, 1, 100, false},     // 100: no guard
+      {1, 4, 0, 0, true},          // 0: any shrink
+      {-5, 0, 0, 0, false},        // a negative output counts as 0
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(std::to_string(p.Smazano) + "/" + std::to_string(p.Ponechano) + "/" +
+                 std::to_string(p.Pridano) + " at " + std::to_string(p.Procent) + " %");
+    tPoctyImportu pocty;
+    pocty.Smazano = p.Smazano;
+    pocty.Ponechano = p.Ponechano;
+    pocty.Pridano = p.Pridano;
+    EXPECT_EQ(ZmenseniNadMez(pocty, p.Procent).has_value(), p.Zastavi);
+  }
+}
+
+// A list of a third of the one imported before: the unit is rolled back with the guard's line,
+// the register and its stored time stay, the other units commit; /FORCE then imports it once.
+TEST_F(ImportDatTest, TheGuardRefusesAShrinkingListAndForceImportsIt) {
+  fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(300)};
+  fSeznamy[{&kAktivniSubjekty, "SK"}] = {Aktivni(30)};
+  Beh();
+  ASSERT_EQ(PocetAktivnichCZ(), 300);
+  // Long ago, so that a new time shows whatever the clock's resolution.
+  fDb.Spust("UPDATE CreditCheckInfo SET StazeniDat = '2020-01-01 08:00:00';");
+  const tDatumCas casCZ = CasStazeni(203, kAktivniSubjekty);
+  const tDatumCas casSK = CasStazeni(703, kAktivniSubjekty);
+
+  fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(100)};
+  fSeznamy[{&kAktivniSubjekty, "SK"}] = {Aktivni(33)};
+  tNastaveniImportu n = Nastaveni();
+  n.DataMinProdlevaMinut = 0;
+  const std::vector<std::string> r = Beh(n);
+  ASSERT_GE(r.size(), 10u);
+  EXPECT_EQ(r[7], "- při importu byly nejprve smazány všechny stávající záznamy");
+  EXPECT_EQ(r[8], RadekImportu({true, 100, 300, 0, 100}));
+  EXPECT_EQ(r[9],
+            "Chyba! Při zpracování došlo k chybě: Import odmítnut pojistkou proti hromadnému "
+            "mazání: registr by se zmenšil z 300 na 100 záznamů (o 66,7 %), povoleno nejvýše 10 % "
+            "(MaxShrinkPercent). Je-li seznam v pořádku, naimportujte jej jednou příkazem /RUN "
+            "/FORCE.");
+  EXPECT_EQ(PocetAktivnichCZ(), 300);
+  EXPECT_EQ(Cislo("SELECT MAX(IdZaznamu) FROM CreditCheckData WHERE Zeme = 203"), 300);
+  EXPECT_EQ(CasStazeni(203, kAktivniSubjekty), casCZ);
+  EXPECT_EQ(Cislo("SELECT COUNT(*) FROM CreditCheckData WHERE Zeme = 703"), 33);
+  EXPECT_NE(CasStazeni(703, kAktivniSubjekty), casSK);
+  ASSERT_EQ(fNahledy.size(), 2u);
+  EXPECT_TRUE(fNahledy[0].ZastavenoPojistkou);
+  EXPECT_FALSE(fNahledy[1].ZastavenoPojistkou);
+
+  fRezim.Vynutit = true;
+  const std::vector<std::string> vynuceny = Beh(n);
+  EXPECT_TRUE(ObsahujeRadek(vynuceny,
+                            "- pojistka proti hromadnému mazání obejita (/FORCE): registr se "
+                            "zmenšil z 300 na 100 záznamů (o 66,7 %), povoleno nejvýše 10 % "
+                            "(MaxShrinkPercent)"));
+  EXPECT_EQ(PocetAktivnichCZ(), 100);
+  EXPECT_NE(CasStazeni(203, kAktivniSubjekty), casCZ);
+}
+
+// A dry run over changed lists: every list, due or not, goes through staging and the
+// procedure and is rolled back; the database is as before, and its counts are those the real
+// runs then produce.
+TEST_F(ImportDatTest, ADryRunChangesNothingAndForetellsTheCounts) {
+  fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(300)};
+  fSeznamy[{&kZanikleSubjekty, "CZ"}] = {"11111111\r\n22222222\r\n"};
+  fSeznamy[{&kAktivniSubjekty, "SK"}] = {Aktivni(30)};
+  Beh();
+  fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(100)};
+  fSeznamy[{&kAktivniSubjekty, "SK"}] = {Aktivni(40, 5)};  // 4 go, 14 come
+  const tSnimek predtim = Obsah();
+
+  for (bool davky : {false, true}) {
+    SCOPED_TRACE(davky ? "batched" : "row by row");
+    fRezim.Nanecisto = true;
+    tNastaveniImportu n = Nastaveni();
+    n.StagingBatch = davky ? 16 : 1;
+    const std::vector<std::string> r = Beh(n);
+    EXPECT_EQ(fStazeno.size(), 4u);  // none is due, all are downloaded
+    EXPECT_EQ(Obsah(), predtim);
+    ASSERT_EQ(fNahledy.size(), 4u);
+    const tNahledJednotky& cz = fNahledy[0];
+    EXPECT_FALSE(cz.NaRade);
+    EXPECT_EQ(cz.Polozek, 100);
+    EXPECT_EQ(cz.Zapis.Zapsano, 100);
+    ASSERT_TRUE(cz.Pocty);
+    EXPECT_EQ(RadekImportu(*cz.Pocty), RadekImportu({true, 100, 300, 0, 100}));
+    EXPECT_TRUE(cz.ZastavenoPojistkou);
+    EXPECT_FALSE(cz.Chyba.empty());
+    ASSERT_TRUE(fNahledy[2].Pocty);
+    EXPECT_EQ(RadekImportu(*fNahledy[2].Pocty), RadekImportu({false, 40, 4, 26, 14}));
+    EXPECT_TRUE(fNahledy[2].Chyba.empty());
+  }
+  const std::vector<tNahledJednotky> nanecisto = fNahledy;
+
+  // The real runs print the counts the dry run foretold.
+  fRezim = {};
+  tNastaveniImportu n = Nastaveni();
+  n.DataMinProdlevaMinut = 0;
+  const std::vector<std::string> skutecny = Beh(n);
+  EXPECT_TRUE(ObsahujeRadek(skutecny, RadekImportu(*nanecisto[2].Pocty)));
+  EXPECT_TRUE(
+      ObsahujeRadek(skutecny, "Chyba! Při zpracování došlo k chybě: " + nanecisto[0].Chyba));
+  fRezim.Vynutit = true;
+  EXPECT_TRUE(ObsahujeRadek(Beh(n), RadekImportu(*nanecisto[0].Pocty)));
+  EXPECT_EQ(PocetAktivnichCZ(), 100);
 }
 
 // A failure outside a unit (here the download times cannot be read) ends the run: it throws,

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <vector>
 
 #include "common/DatumCas.h"
 #include "tests/e2e/ImportTestu.h"
@@ -140,9 +141,15 @@ class tSluzbaVProcesu {
 
   // Runs the copy once with aPrepinac (e.g. "/RUN") to its end, beside a running service.
   tVysledekProcesu Proved(const std::string& aPrepinac) const {
+    return Proved(std::vector<std::string>{aPrepinac});
+  }
+  // The same with several arguments (e.g. "/RUN", "/FORCE").
+  tVysledekProcesu Proved(const std::vector<std::string>& aPrepinace) const {
     const std::string vystup = fAdresar / "prepinac.out", chyby = fAdresar / "prepinac.err";
+    std::vector<std::string> argumenty{fProgram};
+    argumenty.insert(argumenty.end(), aPrepinace.begin(), aPrepinace.end());
     tVysledekProcesu v;
-    v.Stav = PockejNaProces(SpustPrepinac(aPrepinac, vystup, chyby));
+    v.Stav = PockejNaProces(SpustProces(argumenty, ProstrediS({}), vystup, chyby));
     v.Vystup = PrectiSoubor(vystup);
     v.Chyby = PrectiSoubor(chyby);
     return v;
