@@ -130,13 +130,15 @@ done
 chmod -R a+rX "$work/certs"
 port=$(cat "$work/port")
 
-# The administrator's edit of Config.ini. Time= empty: a run at once (and at every pass).
+# The administrator's edit of Config.ini. Time=: a run every 2 s for the next 10 minutes (an
+# empty schedule would run at every pass too, but /CHECK rightly fails for it).
 write_config() { # server database
-  local scrambled
+  local scrambled times="" i
+  for i in $(seq 2 2 600); do times+="$(date -d "+$i sec" +%H:%M:%S) "; done
   scrambled=$(printf '%s\n' "$password" | "$BIN" /SCRAMBLE 4711)
   sed -i -e "s|^Server=.*|Server=$1|" -e "s|^Database=.*|Database=$2|" \
     -e "s|^PasswordNr=.*|PasswordNr=4711|" -e "s|^Password=.*|Password=$scrambled|" \
-    -e "s|^Time=.*|Time=|" \
+    -e "s|^Time=.*|Time=${times% }|" \
     -e "s|^;UrlCZ=.*|UrlCZ=https://127.0.0.1:$port/cz/CreditCheckAktualizace.asmx|" \
     -e "s|^;UrlSK=.*|UrlSK=https://127.0.0.1:$port/sk/CreditCheckAktualizace.asmx|" \
     -e "s|^;CaFile=.*|CaFile=$work/certs/cert.pem|" "$CONF"
