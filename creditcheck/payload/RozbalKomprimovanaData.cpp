@@ -190,8 +190,9 @@ bool Streamovat(xmlParserCtxt* aCtxt, tProud& aStav, xmlElementType aDruh) {
   xmlNode* data = aStav.data;
   if (data == nullptr || aCtxt->node != data) return false;
   if (data->children == nullptr) {
-    xmlNode* zastupce = aDruh == XML_TEXT_NODE ? xmlNewDocText(aCtxt->myDoc, BAD_CAST "")
-                                               : xmlNewCDataBlock(aCtxt->myDoc, BAD_CAST "", 0);
+    const xmlChar* const kPrazdny = reinterpret_cast<const xmlChar*>("");
+    xmlNode* zastupce = aDruh == XML_TEXT_NODE ? xmlNewDocText(aCtxt->myDoc, kPrazdny)
+                                               : xmlNewCDataBlock(aCtxt->myDoc, kPrazdny, 0);
     if (zastupce == nullptr) {
       aStav.Zkus([] { throw tChyba("insufficient memory"); });
       return false;

@@ -20,7 +20,7 @@ tXmlDoc Parsuj(const std::string& aXml) {
 // The value of attribute "id" of a found node, "-" when nothing was found.
 std::string Id(xmlNode* aUzel) {
   if (aUzel == nullptr) return "-";
-  xmlChar* id = xmlGetProp(aUzel, BAD_CAST "id");
+  xmlChar* id = xmlGetProp(aUzel, reinterpret_cast<const xmlChar*>("id"));
   std::string s = id != nullptr ? reinterpret_cast<const char*>(id) : "";
   xmlFree(id);
   return s;

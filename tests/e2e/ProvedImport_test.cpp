@@ -324,19 +324,19 @@ INSTANTIATE_TEST_SUITE_P(
     , UnitFailureTest,
     ::testing::Values(
         tSelhaniJednotky{"SoapFault",
-                         [](tImportTest& t) {
-                           static_cast<UnitFailureTest&>(t).Sim({{"mode", "fault"},
-                                                                 {"param", "Služba nedostupná"},
-                                                                 {"country", "sk"},
-                                                                 {"operation", "active"}});
+                         [](tImportTest& aTest) {
+                           static_cast<UnitFailureTest&>(aTest).Sim({{"mode", "fault"},
+                                                                     {"param", "Služba nedostupná"},
+                                                                     {"country", "sk"},
+                                                                     {"operation", "active"}});
                          },
                          {true, true, false, true},
                          "SK: Stahování dat ze serveru CreditCheck (aktivní subjekty)...",
                          "Služba nedostupná",
                          1},
         tSelhaniJednotky{"CorruptPayload",
-                         [](tImportTest& t) {
-                           static_cast<UnitFailureTest&>(t).Sim(
+                         [](tImportTest& aTest) {
+                           static_cast<UnitFailureTest&>(aTest).Sim(
                                {{"mode", "corrupt"}, {"country", "cz"}, {"operation", "defunct"}});
                          },
                          {true, false, true, true},
@@ -344,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "",
                          1},
         tSelhaniJednotky{"MissingProcedure",
-                         [](tImportTest& t) {
-                           static_cast<UnitFailureTest&>(t).Sql(
+                         [](tImportTest& aTest) {
+                           static_cast<UnitFailureTest&>(aTest).Sql(
                                "DROP PROCEDURE CreditCheckZanikImport;");
                          },
                          {true, false, true, false},
@@ -353,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "CREDITCHECKZANIKIMPORT",
                          2},
         tSelhaniJednotky{"DownloadTimeNotStored",
-                         [](tImportTest& t) {
-                           static_cast<UnitFailureTest&>(t).Sql(R"(
+                         [](tImportTest& aTest) {
+                           static_cast<UnitFailureTest&>(aTest).Sql(R"(
                              CREATE EXCEPTION CasNelzeUlozit 'Cas nelze ulozit';
                              SET TERM ^ ;
                              CREATE TRIGGER InfoSk FOR CreditCheckInfo BEFORE INSERT OR UPDATE AS

@@ -92,8 +92,8 @@ void PouzijKlice(tNastaveni& aNastaveni, const tKlice& aKlice,
     } else if (auto s = KlicSeznamu(k)) {
       nove.Seznam(s->first, s->second).Pocet = Cislo(k, hodnota, 10'000'000);
     } else if (k.size() > 4 && k.ends_with("-bad") && KlicSeznamu(k.substr(0, k.size() - 4))) {
-      auto s = KlicSeznamu(k.substr(0, k.size() - 4));
-      nove.Seznam(s->first, s->second).ChybneRadky = ParsujPozice(hodnota);
+      auto seznam = KlicSeznamu(k.substr(0, k.size() - 4));
+      nove.Seznam(seznam->first, seznam->second).ChybneRadky = ParsujPozice(hodnota);
     } else {
       throw tChyba("unknown key '" + klic + "'");
     }
