@@ -6,8 +6,8 @@
 namespace vendrel {
 
 std::string tFormatArg::Text() const {
-  if (const auto* s = std::get_if<std::string>(&v_)) return *s;
-  return std::to_string(std::get<std::int64_t>(v_));
+  if (const auto* s = std::get_if<std::string>(&fV)) return *s;
+  return std::to_string(std::get<std::int64_t>(fV));
 }
 
 std::string Format(std::string_view aSablona, std::initializer_list<tFormatArg> aArgs) {

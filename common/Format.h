@@ -14,21 +14,21 @@ namespace vendrel {
 
 class tFormatArg {
  public:
-  tFormatArg(std::string_view s) : v_(std::string(s)) {}
-  tFormatArg(const std::string& s) : v_(s) {}
-  tFormatArg(const char* s) : v_(std::string(s)) {}
-  tFormatArg(int i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(long i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(long long i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(unsigned i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(unsigned long i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(unsigned long long i) : v_(static_cast<std::int64_t>(i)) {}
-  tFormatArg(short i) : v_(static_cast<std::int64_t>(i)) {}
+  tFormatArg(std::string_view s) : fV(std::string(s)) {}
+  tFormatArg(const std::string& s) : fV(s) {}
+  tFormatArg(const char* s) : fV(std::string(s)) {}
+  tFormatArg(int i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(long i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(long long i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(unsigned i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(unsigned long i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(unsigned long long i) : fV(static_cast<std::int64_t>(i)) {}
+  tFormatArg(short i) : fV(static_cast<std::int64_t>(i)) {}
 
   std::string Text() const;
 
  private:
-  std::variant<std::string, std::int64_t> v_;
+  std::variant<std::string, std::int64_t> fV;
 };
 
 std::string Format(std::string_view aSablona, std::initializer_list<tFormatArg> aArgs);

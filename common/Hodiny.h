@@ -22,12 +22,12 @@ const tHodiny& SystemoveHodiny();
 // A clock for tests that shows a set time until it is set again.
 class tPevneHodiny : public tHodiny {
  public:
-  explicit tPevneHodiny(tDatumCas aCas = 0) : ms_(NaMilisekundy(aCas)) {}
-  tDatumCas Ted() const override { return ZMilisekund(ms_.load()); }
-  void Nastav(tDatumCas aCas) { ms_.store(NaMilisekundy(aCas)); }
+  explicit tPevneHodiny(tDatumCas aCas = 0) : fMs(NaMilisekundy(aCas)) {}
+  tDatumCas Ted() const override { return ZMilisekund(fMs.load()); }
+  void Nastav(tDatumCas aCas) { fMs.store(NaMilisekundy(aCas)); }
 
  private:
-  std::atomic<std::int64_t> ms_;
+  std::atomic<std::int64_t> fMs;
 };
 
 }  // namespace vendrel

@@ -13,18 +13,18 @@ namespace {
 
 class tIconv {
  public:
-  tIconv(const char* aDo, const char* aZ) : cd_(iconv_open(aDo, aZ)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+  tIconv(const char* aDo, const char* aZ) : fCd(iconv_open(aDo, aZ)) {
+    if (fCd == reinterpret_cast<iconv_t>(-1)) {
       throw tChyba(std::string("iconv cannot convert from ") + aZ + " to " + aDo);
     }
   }
-  ~tIconv() { iconv_close(cd_); }
+  ~tIconv() { iconv_close(fCd); }
   tIconv(const tIconv&) = delete;
   tIconv& operator=(const tIconv&) = delete;
-  iconv_t get() const { return cd_; }
+  iconv_t get() const { return fCd; }
 
  private:
-  iconv_t cd_;
+  iconv_t fCd;
 };
 
 void PridejUtf8(std::string& aCil, std::uint32_t aKod) {

@@ -17,44 +17,44 @@ class tPametovyProud {
   tPametovyProud(const tPametovyProud&) = delete;
   tPametovyProud& operator=(const tPametovyProud&) = delete;
 
-  std::int64_t Size() const { return static_cast<std::int64_t>(data_.size()); }
-  std::int64_t Position() const { return static_cast<std::int64_t>(pos_); }
+  std::int64_t Size() const { return static_cast<std::int64_t>(fData.size()); }
+  std::int64_t Position() const { return static_cast<std::int64_t>(fPos); }
   void SetPosition(std::int64_t aPozice) {
-    pos_ = static_cast<std::size_t>(std::clamp<std::int64_t>(aPozice, 0, Size()));
+    fPos = static_cast<std::size_t>(std::clamp<std::int64_t>(aPozice, 0, Size()));
   }
 
   // Reserves room for a known final size so that the writes that follow do not reallocate.
-  void Reserve(std::size_t aKapacita) { data_.reserve(aKapacita); }
+  void Reserve(std::size_t aKapacita) { fData.reserve(aKapacita); }
 
   void Write(std::string_view aBajty) {
-    const std::size_t prepsat = std::min(aBajty.size(), data_.size() - pos_);
-    data_.replace(pos_, prepsat, aBajty.data(), prepsat);
-    data_.append(aBajty.data() + prepsat, aBajty.size() - prepsat);
-    pos_ += aBajty.size();
+    const std::size_t prepsat = std::min(aBajty.size(), fData.size() - fPos);
+    fData.replace(fPos, prepsat, aBajty.data(), prepsat);
+    fData.append(aBajty.data() + prepsat, aBajty.size() - prepsat);
+    fPos += aBajty.size();
   }
 
   // Reads up to aPocet bytes from the position and advances it.
   std::string_view Read(std::size_t aPocet) {
-    const std::size_t n = std::min(aPocet, data_.size() - pos_);
-    std::string_view v(data_.data() + pos_, n);
-    pos_ += n;
+    const std::size_t n = std::min(aPocet, fData.size() - fPos);
+    std::string_view v(fData.data() + fPos, n);
+    fPos += n;
     return v;
   }
 
   // The bytes from the position to the end; the position moves to the end.
-  std::string_view ReadToEnd() { return Read(data_.size() - pos_); }
+  std::string_view ReadToEnd() { return Read(fData.size() - fPos); }
 
   // All bytes, whatever the position.
-  std::string_view Data() const { return data_; }
+  std::string_view Data() const { return fData; }
 
   void Clear() {
-    data_.clear();
-    pos_ = 0;
+    fData.clear();
+    fPos = 0;
   }
 
  private:
-  std::string data_;
-  std::size_t pos_ = 0;
+  std::string fData;
+  std::size_t fPos = 0;
 };
 
 }  // namespace vendrel

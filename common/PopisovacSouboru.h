@@ -12,31 +12,31 @@ namespace vendrel {
 class tPopisovacSouboru {
  public:
   tPopisovacSouboru() = default;
-  explicit tPopisovacSouboru(int aFd) : fd_(aFd) {}
+  explicit tPopisovacSouboru(int aFd) : fFd(aFd) {}
   ~tPopisovacSouboru() { Zavri(); }
   tPopisovacSouboru(const tPopisovacSouboru&) = delete;
   tPopisovacSouboru& operator=(const tPopisovacSouboru&) = delete;
-  tPopisovacSouboru(tPopisovacSouboru&& aJiny) noexcept : fd_(std::exchange(aJiny.fd_, -1)) {}
+  tPopisovacSouboru(tPopisovacSouboru&& aJiny) noexcept : fFd(std::exchange(aJiny.fFd, -1)) {}
   tPopisovacSouboru& operator=(tPopisovacSouboru&& aJiny) noexcept {
     if (this != &aJiny) {
       Zavri();
-      fd_ = std::exchange(aJiny.fd_, -1);
+      fFd = std::exchange(aJiny.fFd, -1);
     }
     return *this;
   }
 
-  int fd() const { return fd_; }
-  bool Platny() const { return fd_ >= 0; }
+  int fd() const { return fFd; }
+  bool Platny() const { return fFd >= 0; }
   // Gives up ownership: the caller closes the returned descriptor.
-  int Uvolni() noexcept { return std::exchange(fd_, -1); }
+  int Uvolni() noexcept { return std::exchange(fFd, -1); }
   // Closes now; a close error is not reported (the descriptor is gone either way).
   void Zavri() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
   }
 
  private:
-  int fd_ = -1;
+  int fFd = -1;
 };
 
 }  // namespace vendrel

@@ -10,14 +10,14 @@ namespace {
 // The key stream: one byte per pair, bits 16 to 23 of the generator state after each step.
 class tKlic {
  public:
-  explicit tKlic(std::int32_t aSeed) : stav_(static_cast<std::uint32_t>(aSeed)) {}
+  explicit tKlic(std::int32_t aSeed) : fStav(static_cast<std::uint32_t>(aSeed)) {}
   unsigned char Dalsi() {
-    stav_ = stav_ * 134775813u + 1u;  // modulo 2^32 by unsigned arithmetic
-    return static_cast<unsigned char>(stav_ >> 16);
+    fStav = fStav * 134775813u + 1u;  // modulo 2^32 by unsigned arithmetic
+    return static_cast<unsigned char>(fStav >> 16);
   }
 
  private:
-  std::uint32_t stav_;
+  std::uint32_t fStav;
 };
 
 int HexCislice(char c) {

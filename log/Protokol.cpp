@@ -16,16 +16,16 @@ namespace vendrel {
 tProtokol::tSoubor& tProtokol::tSoubor::operator=(tSoubor&& aJiny) noexcept {
   if (this != &aJiny) {
     Zavri();
-    fd_ = aJiny.fd_;
-    aJiny.fd_ = -1;
+    fFd = aJiny.fFd;
+    aJiny.fFd = -1;
   }
   return *this;
 }
 
 void tProtokol::tSoubor::Zavri() {
-  if (fd_ >= 0) {
-    ::close(fd_);  // also releases the advisory lock
-    fd_ = -1;
+  if (fFd >= 0) {
+    ::close(fFd);  // also releases the advisory lock
+    fFd = -1;
   }
 }
 

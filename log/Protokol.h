@@ -70,17 +70,17 @@ class tProtokol {
   class tSoubor {
    public:
     tSoubor() = default;
-    explicit tSoubor(int aFd) : fd_(aFd) {}
+    explicit tSoubor(int aFd) : fFd(aFd) {}
     ~tSoubor() { Zavri(); }
     tSoubor(const tSoubor&) = delete;
     tSoubor& operator=(const tSoubor&) = delete;
-    tSoubor(tSoubor&& aJiny) noexcept : fd_(aJiny.fd_) { aJiny.fd_ = -1; }
+    tSoubor(tSoubor&& aJiny) noexcept : fFd(aJiny.fFd) { aJiny.fFd = -1; }
     tSoubor& operator=(tSoubor&& aJiny) noexcept;
-    int fd() const { return fd_; }
+    int fd() const { return fFd; }
     void Zavri();
 
    private:
-    int fd_ = -1;
+    int fFd = -1;
   };
 
   // Opens aSoubor, or creates it when no such name exists; empty on every failure.

@@ -19,12 +19,12 @@ constexpr std::size_t kMaxKrokB = 1u << 30;            // avail_in and avail_out
 }  // namespace
 
 tZlibInflate::tZlibInflate() {
-  const int kod = inflateInit2(&strm_, 15);
+  const int kod = inflateInit2(&fStrm, 15);
   if (kod != Z_OK) ChybaZlib(kod);
 }
 
 tZlibInflate::~tZlibInflate() {
-  inflateEnd(&strm_);
+  inflateEnd(&fStrm);
 }
 
 tZlibRozbalovac::tZlibRozbalovac(std::uint64_t aLimitB) : fLimitB(aLimitB) {}

@@ -23,10 +23,10 @@ class tZlibInflate {
   tZlibInflate(const tZlibInflate&) = delete;
   tZlibInflate& operator=(const tZlibInflate&) = delete;
 
-  z_stream& Stream() { return strm_; }
+  z_stream& Stream() { return fStrm; }
 
  private:
-  z_stream strm_{};
+  z_stream fStrm{};
 };
 
 // Inflates a zlib stream that arrives in parts and keeps the result until Dokonci writes it

@@ -20,7 +20,7 @@ constexpr std::int64_t kMsZaMinutu = 60'000;
 // Reads a time of day in the text form; the result in milliseconds since midnight.
 class tCteniCasu {
  public:
-  explicit tCteniCasu(std::string_view aText) : s_(aText) {}
+  explicit tCteniCasu(std::string_view aText) : fS(aText) {}
 
   std::optional<std::int64_t> Cti() {
     PreskocMezery();
@@ -37,7 +37,7 @@ class tCteniCasu {
     }
     if (posun < 0) posun = Znacka();
     PreskocMezery();
-    if (i_ != s_.size()) return std::nullopt;
+    if (fI != fS.size()) return std::nullopt;
     if (posun >= 0) {
       if (hodina < 1 || hodina > 12) return std::nullopt;
       hodina = hodina % 12 + posun;
@@ -48,12 +48,12 @@ class tCteniCasu {
 
  private:
   void PreskocMezery() {
-    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    while (fI < fS.size() && fS[fI] == ' ') ++fI;
   }
 
   bool Znak(char c) {
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
+    if (fI < fS.size() && fS[fI] == c) {
+      ++fI;
       return true;
     }
     return false;
@@ -61,12 +61,12 @@ class tCteniCasu {
 
   // "AM" gives 0, "PM" gives 12, any letter case; -1 when neither stands here.
   int Znacka() {
-    if (s_.size() - i_ < 2) return -1;
-    const std::string_view z = s_.substr(i_, 2);
+    if (fS.size() - fI < 2) return -1;
+    const std::string_view z = fS.substr(fI, 2);
     int posun = -1;
     if (StejneBezVelikostiAscii(z, "AM")) posun = 0;
     if (StejneBezVelikostiAscii(z, "PM")) posun = 12;
-    if (posun >= 0) i_ += 2;
+    if (posun >= 0) fI += 2;
     return posun;
   }
 
@@ -74,17 +74,17 @@ class tCteniCasu {
   // capped, so that long inputs cannot overflow yet still fail the range checks.
   bool Cislo(long& aHodnota) {
     PreskocMezery();
-    const std::size_t zacatek = i_;
+    const std::size_t zacatek = fI;
     aHodnota = 0;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-      aHodnota = std::min(aHodnota * 10 + (s_[i_] - '0'), 100'000L);
-      ++i_;
+    while (fI < fS.size() && fS[fI] >= '0' && fS[fI] <= '9') {
+      aHodnota = std::min(aHodnota * 10 + (fS[fI] - '0'), 100'000L);
+      ++fI;
     }
-    return i_ > zacatek;
+    return fI > zacatek;
   }
 
-  std::string_view s_;
-  std::size_t i_ = 0;
+  std::string_view fS;
+  std::size_t fI = 0;
 };
 
 std::optional<std::int64_t> CtiCas(std::string_view aText) {

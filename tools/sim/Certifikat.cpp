@@ -58,20 +58,20 @@ void PridejRozsireni(X509* aCert, int aNid, const char* aHodnota) {
 class tSoubor {
  public:
   tSoubor(const std::filesystem::path& aCesta, mode_t aPrava)
-      : fd_(::open(aCesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, aPrava)) {
-    if (fd_ < 0) {
+      : fFd(::open(aCesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, aPrava)) {
+    if (fFd < 0) {
       throw tChyba("cannot write " + aCesta.string() + ": " + std::strerror(errno));
     }
   }
   ~tSoubor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fFd >= 0) ::close(fFd);
   }
   tSoubor(const tSoubor&) = delete;
   tSoubor& operator=(const tSoubor&) = delete;
-  int Predej() { return std::exchange(fd_, -1); }
+  int Predej() { return std::exchange(fFd, -1); }
 
  private:
-  int fd_;
+  int fFd;
 };
 
 // Writes through a temporary file and renames it, so readers never see half a file.

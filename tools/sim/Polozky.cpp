@@ -12,16 +12,16 @@ namespace {
 // splitmix64: small, fast and the same on every platform, which keeps lists reproducible.
 class tNahoda {
  public:
-  explicit tNahoda(std::uint64_t aSemeno) : stav_(aSemeno) {}
+  explicit tNahoda(std::uint64_t aSemeno) : fStav(aSemeno) {}
   std::uint64_t Dalsi() {
-    std::uint64_t z = (stav_ += 0x9E3779B97F4A7C15ULL);
+    std::uint64_t z = (fStav += 0x9E3779B97F4A7C15ULL);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
 
  private:
-  std::uint64_t stav_;
+  std::uint64_t fStav;
 };
 
 constexpr std::uint64_t kZakladu = 10'000'000;  // 7-digit ICO bases; the 8th digit checks them

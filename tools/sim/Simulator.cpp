@@ -285,8 +285,8 @@ struct tSimulator::tImpl {
 };
 
 tSimulator::tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastaveni, bool aPodrobne)
-    : impl_(std::make_unique<tImpl>(aCertifikat, std::move(aNastaveni), aPodrobne)) {
-  if (!impl_->server.is_valid()) {
+    : fImpl(std::make_unique<tImpl>(aCertifikat, std::move(aNastaveni), aPodrobne)) {
+  if (!fImpl->server.is_valid()) {
     throw tChyba("cannot use certificate " + aCertifikat.Certifikat.string() + " with key " +
                  aCertifikat.Klic.string());
   }
@@ -296,7 +296,7 @@ tSimulator::tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastave
   if (sigaction(SIGPIPE, nullptr, &stavajici) == 0 && stavajici.sa_handler == SIG_DFL) {
     std::signal(SIGPIPE, SIG_IGN);
   }
-  tImpl& i = *impl_;
+  tImpl& i = *fImpl;
   // Slow responses hold a thread each; leave room for the requests beside them.
   i.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   // SO_REUSEADDR without httplib's default SO_REUSEPORT: a port held by another instance
@@ -335,7 +335,7 @@ tSimulator::tSimulator(const tCestyCertifikatu& aCertifikat, tNastaveni aNastave
 tSimulator::~tSimulator() = default;
 
 int tSimulator::Navaz(int aPort) {
-  tImpl& i = *impl_;
+  tImpl& i = *fImpl;
   if (aPort == 0) {
     i.port = i.server.bind_to_any_port("127.0.0.1");
     if (i.port < 0) throw tChyba("cannot bind a port on 127.0.0.1");
@@ -350,30 +350,30 @@ int tSimulator::Navaz(int aPort) {
 
 void tSimulator::Bez() {
   {
-    std::lock_guard lock(impl_->zamek);
-    if (impl_->zastaveno) return;
-    impl_->bezi = true;
+    std::lock_guard lock(fImpl->zamek);
+    if (fImpl->zastaveno) return;
+    fImpl->bezi = true;
   }
-  impl_->server.listen_after_bind();
-  std::lock_guard lock(impl_->zamek);
-  impl_->bezi = false;
-  impl_->zmena.notify_all();
+  fImpl->server.listen_after_bind();
+  std::lock_guard lock(fImpl->zamek);
+  fImpl->bezi = false;
+  fImpl->zmena.notify_all();
 }
 
 void tSimulator::Zastav() {
-  std::unique_lock lock(impl_->zamek);
-  if (impl_->zastaveno) return;
-  impl_->zastaveno = true;
-  impl_->zmena.notify_all();
+  std::unique_lock lock(fImpl->zamek);
+  if (fImpl->zastaveno) return;
+  fImpl->zastaveno = true;
+  fImpl->zmena.notify_all();
   // The server can only be stopped once it runs; Bez may not have reached that point yet.
-  while (impl_->bezi && !impl_->server.is_running()) {
-    impl_->zmena.wait_for(lock, std::chrono::milliseconds(5));
+  while (fImpl->bezi && !fImpl->server.is_running()) {
+    fImpl->zmena.wait_for(lock, std::chrono::milliseconds(5));
   }
-  if (impl_->bezi) impl_->server.stop();
+  if (fImpl->bezi) fImpl->server.stop();
 }
 
 tStavSluzby& tSimulator::Stav() {
-  return impl_->stav;
+  return fImpl->stav;
 }
 
 }  // namespace vendrel::sim

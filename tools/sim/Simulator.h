@@ -38,7 +38,7 @@ class tSimulator {
 
  private:
   struct tImpl;
-  std::unique_ptr<tImpl> impl_;
+  std::unique_ptr<tImpl> fImpl;
 };
 
 }  // namespace vendrel::sim

@@ -8,21 +8,21 @@
 
 namespace vendrel::sim {
 
-tStavSluzby::tStavSluzby(tNastaveni aNastaveni) : nastaveni_(std::move(aNastaveni)) {}
+tStavSluzby::tStavSluzby(tNastaveni aNastaveni) : fNastaveni(std::move(aNastaveni)) {}
 
 tNastaveni tStavSluzby::Nastaveni() const {
-  std::lock_guard lock(zamek_);
-  return nastaveni_;
+  std::lock_guard lock(fZamek);
+  return fNastaveni;
 }
 
 void tStavSluzby::Ovladej(const tKlice& aKlice) {
   {
-    std::lock_guard lock(zamek_);
-    PouzijKlice(nastaveni_, aKlice, {"reset-stats"});
+    std::lock_guard lock(fZamek);
+    PouzijKlice(fNastaveni, aKlice, {"reset-stats"});
     for (const auto& [klic, hodnota] : aKlice) {
       if (klic == "reset-stats") {
-        citace_.clear();
-        hodnoty_.clear();
+        fCitace.clear();
+        fHodnoty.clear();
       }
     }
   }
@@ -39,11 +39,11 @@ std::shared_ptr<const tDavka> tStavSluzby::Davka(tZeme aZeme, tDruh aDruh) {
   std::uint64_t seed;
   tNastaveniSeznamu seznam;
   {
-    std::lock_guard lock(zamek_);
-    seed = nastaveni_.Seed;
-    seznam = nastaveni_.Seznam(aZeme, aDruh);
+    std::lock_guard lock(fZamek);
+    seed = fNastaveni.Seed;
+    seznam = fNastaveni.Seznam(aZeme, aDruh);
   }
-  tCache& cache = cache_[tNastaveni::Index(aZeme)][tNastaveni::Index(aDruh)];
+  tCache& cache = fCache[tNastaveni::Index(aZeme)][tNastaveni::Index(aDruh)];
   std::lock_guard lock(cache.Zamek);
   if (cache.Davka && cache.Seed == seed && cache.Nastaveni == seznam) return cache.Davka;
 
@@ -68,32 +68,32 @@ std::shared_ptr<const tDavka> tStavSluzby::Davka(tZeme aZeme, tDruh aDruh) {
 }
 
 std::shared_ptr<const std::string> tStavSluzby::DokumentBomby(std::uint64_t aVelikost) {
-  std::lock_guard lock(zamekBomby_);
-  if (!bomba_ || velikostBomby_ != aVelikost) {
-    bomba_ = std::make_shared<const std::string>(DokumentDat(GenerujBombu(aVelikost)));
-    velikostBomby_ = aVelikost;
+  std::lock_guard lock(fZamekBomby);
+  if (!fBomba || fVelikostBomby != aVelikost) {
+    fBomba = std::make_shared<const std::string>(DokumentDat(GenerujBombu(aVelikost)));
+    fVelikostBomby = aVelikost;
   }
-  return bomba_;
+  return fBomba;
 }
 
 void tStavSluzby::Zapocitej(const std::string& aCitac) {
-  std::lock_guard lock(zamek_);
-  ++citace_[aCitac];
+  std::lock_guard lock(fZamek);
+  ++fCitace[aCitac];
 }
 
 void tStavSluzby::Zapamatuj(const std::string& aKlic, std::string_view aHodnota) {
-  std::lock_guard lock(zamek_);
-  hodnoty_[aKlic] = aHodnota;
+  std::lock_guard lock(fZamek);
+  fHodnoty[aKlic] = aHodnota;
 }
 
 std::string tStavSluzby::Statistika() {
   std::map<std::string, std::string> radky;
   tNastaveni nastaveni;
   {
-    std::lock_guard lock(zamek_);
-    nastaveni = nastaveni_;
-    for (const auto& [k, v] : citace_) radky[k] = std::to_string(v);
-    for (const auto& [k, v] : hodnoty_) radky[k] = v;
+    std::lock_guard lock(fZamek);
+    nastaveni = fNastaveni;
+    for (const auto& [k, v] : fCitace) radky[k] = std::to_string(v);
+    for (const auto& [k, v] : fHodnoty) radky[k] = v;
   }
   radky["seed"] = std::to_string(nastaveni.Seed);
   for (tZeme z : {tZeme::CZ, tZeme::SK}) {
@@ -106,7 +106,7 @@ std::string tStavSluzby::Statistika() {
       radky[predpona + "rows"] = std::to_string(nastaveni.Seznam(z, d).Pocet);
       radky[predpona + "bad-rows"] = PopisPozic(nastaveni.Seznam(z, d).ChybneRadky);
       radky[predpona + "mode"] = PopisRezimu(nastaveni.Rezim(z, d));
-      tCache& cache = cache_[tNastaveni::Index(z)][tNastaveni::Index(d)];
+      tCache& cache = fCache[tNastaveni::Index(z)][tNastaveni::Index(d)];
       std::lock_guard lock(cache.Zamek);
       if (cache.Davka) {
         radky[predpona + "payload.text-bytes"] = std::to_string(cache.Davka->DelkaTextu);

@@ -66,16 +66,16 @@ class tStavSluzby {
     std::shared_ptr<const tDavka> Davka;
   };
 
-  mutable std::mutex zamek_;  // guards nastaveni_, citace_, hodnoty_
-  tNastaveni nastaveni_;
-  std::map<std::string, std::uint64_t> citace_;
-  std::map<std::string, std::string> hodnoty_;
+  mutable std::mutex fZamek;  // guards fNastaveni, fCitace, fHodnoty
+  tNastaveni fNastaveni;
+  std::map<std::string, std::uint64_t> fCitace;
+  std::map<std::string, std::string> fHodnoty;
 
-  std::array<std::array<tCache, 2>, 2> cache_;
+  std::array<std::array<tCache, 2>, 2> fCache;
 
-  std::mutex zamekBomby_;
-  std::uint64_t velikostBomby_ = 0;
-  std::shared_ptr<const std::string> bomba_;
+  std::mutex fZamekBomby;
+  std::uint64_t fVelikostBomby = 0;
+  std::shared_ptr<const std::string> fBomba;
 };
 
 }  // namespace vendrel::sim
