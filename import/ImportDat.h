@@ -6,7 +6,8 @@
 //
 // The run gets all it needs when it is made: the configuration values, the download function
 // (the CreditCheck client in the service, anything in tests), where its protocol lines go, and
-// a stop token, checked after every staging row.
+// a stop token, checked after every staging row. An observer (NastavPozorovatele) hears the
+// phases and staging progress of every unit and the result of each unit as it ends.
 //
 // Thread-safety: a run belongs to the thread that calls Proved; the stop may be requested from
 // any thread. The download function and the protocol sink are called on that thread only.
@@ -20,6 +21,7 @@
 #include "common/DatumCas.h"
 #include "creditcheck/Nastaveni.h"
 #include "db/Kontrakt.h"
+#include "monitor/VysledekBehu.h"
 
 namespace vendrel {
 
@@ -56,6 +58,12 @@ class tImportDat {
   tImportDat(tNastaveniImportu aNastaveni, tStahovani aStahni, tZapisProtokolu aProtokoluj,
              std::stop_token aStop = {});
 
+  // aPozorovatel hears this run's progress and unit results (nullptr: nobody); it must outlive
+  // Proved.
+  void NastavPozorovatele(tPozorovatelBehu* aPozorovatel) {
+    fPozorovatel = aPozorovatel ? aPozorovatel : &fNikdo;
+  }
+
   // One run. Throws for failures it does not handle itself (connection, the run's own
   // queries, the final commit), after releasing the database objects.
   void Proved();
@@ -76,6 +84,8 @@ class tImportDat {
   tStahovani fStahni;
   tZapisProtokolu fProtokoluj;
   std::stop_token fStop;
+  tPozorovatelBehu fNikdo;
+  tPozorovatelBehu* fPozorovatel = &fNikdo;
 };
 
 }  // namespace vendrel

@@ -96,13 +96,18 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
   const tDatumCas posledni = DejCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
   if (!kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime)) {
     fProtokoluj(Format("%0:s: Import dat ještě není třeba (%1:s).", {aZeme, druh.Popis}));
+    fPozorovatel->KonecJednotky({aZeme, druh.Druh, tVysledekJednotky::NeniTreba, 0, 0, ""});
     return;
   }
+  // Observer: the unit's result and counts, and the start of each phase.
+  tJednotkaBehu jednotka{aZeme, druh.Druh, tVysledekJednotky::Uspech, 0, 0, ""};
+  auto faze = [&](tFazeJednotky aFaze) { fPozorovatel->ZacatekFaze(aZeme, druh.Druh, aFaze); };
   // A unit that fails is rolled back alone; the run goes on with the next one.
   auto selhani = [&](const tChyba& e) {
     // A rollback that fails itself leaves here and ends the run, without this unit's line.
     IbRollbackRetaining(aTransakce);
     fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {e.what()}));
+    fPozorovatel->KonecJednotky({aZeme, druh.Druh, tVysledekJednotky::Chyba, 0, 0, e.what()});
   };
   // Each object below lives in the block of the steps that use it, so it is released as soon
   // as they end, and on the way out of a failure before the rollback.
@@ -115,19 +120,28 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
       {
         tPametovyProud proud;
         {
+          faze(tFazeJednotky::Stahovani);
           fProtokoluj(
               Format("%0:s: Stahování dat ze serveru CreditCheck (%1:s)...", {aZeme, druh.Popis}));
           const std::string stazeno = fStahni(druh, aZeme, fStop);
           fProtokoluj(Format("- staženo, délka %d znaků", {DelkaUtf16(stazeno)}));
+          faze(tFazeJednotky::Rozbalovani);
           RozbalKomprimovanaData(stazeno, proud, fNastaveni.MaxRozbalenoB);
           fProtokoluj(Format("- rozbaleno, délka %d B", {proud.Size()}));
         }
+        faze(tFazeJednotky::Nacitani);
         proud.SetPosition(0);
         seznam.Nacti(&proud, fNastaveni.MaxRozbalenoB);
         fProtokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
       }
       fProtokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
-      const auto ukonceno = [this] { return fStop.stop_requested(); };
+      faze(tFazeJednotky::Zapis);
+      const auto celkem = static_cast<std::int64_t>(seznam.Count());
+      // Called after every row or batch with the rows done so far.
+      const auto ukonceno = [this, celkem](std::int32_t aHotovo) {
+        fPozorovatel->PrubehZapisu(aHotovo, celkem);
+        return fStop.stop_requested();
+      };
       const tVysledekZapisu zapis =
           fNastaveni.StagingBatch > 1
               ? ZapisPoDavkach<TDruh>(aTransakce, prikaz, seznam, aKodZeme, fNastaveni.StagingBatch,
@@ -135,8 +149,11 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
               : ZapisDoDocasneTabulky<TDruh>(prikaz, seznam, aKodZeme, ukonceno);
       fProtokoluj(Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
                          {zapis.Zapsano, zapis.Chyb}));
+      jednotka.Zapsano = zapis.Zapsano;
+      jednotka.Chyb = zapis.Chyb;
     }
     fProtokoluj(Format("%0:s Import dat z dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
+    faze(tFazeJednotky::Import);
     {
       TIBStoredProc procedura;
       procedura.SetTransaction(&aTransakce);
@@ -157,6 +174,7 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
     }
     ZapisCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
     IbCommitRetaining(aTransakce);
+    fPozorovatel->KonecJednotky(jednotka);
   } catch (const tPreruseni& e) {
     // A stop ends the unit as a failure: rolled back, its line written. The run goes on: every
     // later unit that is due stops after its first row, so the run ends soon, still commits
@@ -171,15 +189,27 @@ void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZem
                              tDatumCas aServerTime) {
   const std::string zeme = VelkaAscii(aZeme);
   const std::int32_t kod = IbSelectInteger(aTransakce, Format(kontrakt::kZemeKod, {zeme}));
+  // Observer: both lists of a country that cannot be imported.
+  auto zemeNenalezena = [&](const std::string& aProc) {
+    for (const kontrakt::tDruh* druh : kontrakt::kDruhy) {
+      fPozorovatel->KonecJednotky(
+          {zeme, druh->Druh, tVysledekJednotky::ZemeNenalezena, 0, 0, aProc});
+    }
+  };
   if (kod <= 0) {
-    fProtokoluj(Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme}));
+    const std::string radek = Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme});
+    fProtokoluj(radek);
+    zemeNenalezena(radek);
     return;
   }
   // A larger value cut to 16 bits would name another country: its data would be imported
   // and dated under the wrong number.
   if (!kontrakt::KodZemeVRozsahu(kod)) {
-    fProtokoluj(Format("Země s ISO zkratkou %0:s má kód %1:d mimo rozsah %2:d až %3:d, přeskočena.",
-                       {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme}));
+    const std::string radek =
+        Format("Země s ISO zkratkou %0:s má kód %1:d mimo rozsah %2:d až %3:d, přeskočena.",
+               {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme});
+    fProtokoluj(radek);
+    zemeNenalezena(radek);
     return;
   }
   const auto kodZeme = static_cast<std::int16_t>(kod);

@@ -13,7 +13,6 @@
 #include "common/Kodovani.h"
 #include "db/IbReadConnectionConfig.h"
 #include "log/Protokol.h"
-#include "log/Zurnal.h"
 #include "monitor/ZaznamZurnalu.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
@@ -214,7 +213,13 @@ int BehSluzby() {
   }
   // Before any thread exists, so that every thread inherits the blocked signals.
   tPrijemSignalu signaly({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP});
-  TVendrelCreditCheckImpService modul;
+  // The worker's status texts go to systemd through the host's notifier.
+  TVendrelCreditCheckImpService modul([&hlaseni] {
+    auto pracovnik = std::make_unique<tOdberatCreditCheckThread>();
+    pracovnik->NastavHlaseniStavu(
+        [&hlaseni](const std::string& aText) { hlaseni.HlasCinnost(aText); });
+    return pracovnik;
+  });
   tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
   rizeni.Start();
   int stav = 0;
@@ -226,7 +231,7 @@ int BehSluzby() {
     }
   } catch (const std::exception& e) {
     // Without signals the service cannot be controlled: stop it in order rather than hang.
-    ZapisChybuDoZurnalu(Format("Služba selhala na %s: %s", {"execute", e.what()}));
+    ZapisDoZurnalu(tPriorita::Chyba, Format("Služba selhala na %s: %s", {"execute", e.what()}));
     rizeni.Vloz(tPozadavekSluzby::Stop);
     stav = 1;
   }
@@ -266,7 +271,7 @@ int SpustHostitele(int argc, char* argv[]) {
     }
     return akce ? akce->Obsluha(radka) : BehSluzby();
   } catch (const std::exception& e) {
-    ZapisChybuDoZurnalu(e.what());
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
     return 1;
   }
 }

@@ -13,8 +13,10 @@
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
 #include "import/ImportDat.h"
+#include "import/StavSeznamu.h"
 #include "log/Protokol.h"
-#include "log/Zurnal.h"
+#include "monitor/Metriky.h"
+#include "monitor/ZaznamZurnalu.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/ZamekBehu.h"
 
@@ -101,17 +103,17 @@ bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPri
     }
     if (fBehImportu) {
       fBehImportu();
-    } else {
-      ProvedImport();
+      return true;
     }
-    return true;
+    ProvedImport();
+    return fPosledniBeh && fPosledniBeh->Uspesny();
   } catch (const std::exception& e) {
     Protokoluj(e.what());
     return false;
   }
 }
 
-void tOdberatCreditCheckThread::ProvedImport() {
+tNastaveniImportu tOdberatCreditCheckThread::NastaveniImportu() const {
   tNastaveniImportu n;
   n.DatabaseServer = fDatabaseServer;
   n.DatabaseName = fDatabaseName;
@@ -122,15 +124,50 @@ void tOdberatCreditCheckThread::ProvedImport() {
   n.ZanikMinProdlevaMinut = fZanikMinProdlevaMinut;
   n.StagingBatch = fStagingBatch;
   if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
-  tImportDat(
-      std::move(n), &StahniZCreditCheck, [this](const std::string& aText) { Protokoluj(aText); },
-      fStop.get_token())
-      .Proved();
+  return n;
+}
+
+void tOdberatCreditCheckThread::ProvedImport() {
+  tImportDat beh(
+      NastaveniImportu(), &StahniZCreditCheck,
+      [this](const std::string& aText) { Protokoluj(aText); }, fStop.get_token());
+  // Collects the result, writes the units' journal lines and sends the progress texts.
+  tSledovaniBehu sledovani(fHodiny, [this](const std::string& aText) { HlasStav(aText); });
+  beh.NastavPozorovatele(&sledovani);
+  try {
+    beh.Proved();
+  } catch (const std::exception& e) {
+    fPosledniBeh = sledovani.Konec(e.what());
+    ZapisMetriky();
+    throw;
+  }
+  fPosledniBeh = sledovani.Konec(std::nullopt);
+  ZapisMetriky();
+}
+
+void tOdberatCreditCheckThread::HlasStav(const std::string& aText) {
+  if (fHlaseniStavu) fHlaseniStavu(aText);
+}
+
+void tOdberatCreditCheckThread::ZapisMetriky() {
+  if (fMetricsFile.empty()) return;
+  try {
+    // Without the database the file still tells about the run.
+    std::optional<std::vector<tStavSeznamu>> seznamy;
+    try {
+      seznamy = NactiStavDatabaze(NastaveniImportu()).Seznamy;
+    } catch (const std::exception&) {
+    }
+    ZapisSouborMetrik(fMetricsFile, TextMetrik(fPosledniBeh, seznamy));
+  } catch (const std::exception& e) {
+    ZapisDoZurnalu(tPriorita::Varovani, e.what());
+  }
 }
 
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
   const tDatumCas dalsi = CasyZpracovani.NajdiNejblizsiDatumACas(fHodiny);
   fNejblizsiZacatekImport.store(dalsi);
+  HlasStav(TextNecinnosti(fPosledniBeh, dalsi));
   if (dalsi > 0) {
     Protokoluj(Format("%0:s - naplánováno na %1:s", {"Import dat", FormatDatumCas(dalsi)}));
   }
@@ -153,6 +190,7 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fZanikMinProdlevaMinut = k->ZanikMinProdlevaMinut;
   fStagingBatch = k->StagingBatch;
   fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
+  fMetricsFile = std::move(k->MetricsFile);
 }
 
 void tOdberatCreditCheckThread::Execute() {
@@ -162,14 +200,16 @@ void tOdberatCreditCheckThread::Execute() {
       NactiKonfiguraci();
     } catch (const std::exception& e) {
       // The protocol has no file yet: without this the service would run idle with no sign.
-      ZapisChybuDoZurnalu(Format("Konfiguraci %0:s nelze načíst, služba nebude pracovat: %1:s",
-                                 {fKonfiguracniSoubor, e.what()}));
+      ZapisDoZurnalu(tPriorita::Chyba,
+                     Format("Konfiguraci %0:s nelze načíst, služba nebude pracovat: %1:s",
+                            {fKonfiguracniSoubor, e.what()}));
       throw;
     }
     GlobalniProtokol().NastavSouborProZapis(fLog);
     Protokoluj(Format("Služba spuštěna (verze %s)", {kVerzeSluzby}));
     Protokoluj(Format("Konfigurace: zpracování v %0:s", {CasyZpracovani.AsString()}));
     NaplanujDalsiImport();
+    ZapisMetriky();
     // No per-thread initialisation: libxml2 and libcurl are initialised once per process.
 
     auto ukonceni = [this] {

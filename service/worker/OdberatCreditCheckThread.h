@@ -4,6 +4,11 @@
 // not paused it performs one import run and plans the next start. On termination it writes
 // "Služba ukončena" and an empty line.
 //
+// What operators see besides the protocol: a journal line per unit that ended and for a run
+// that failed, a status text (NastavHlaseniStavu: the last run's result and the next start
+// while idle, the current unit, phase and staging progress during a run, at most once a second)
+// and, with [Monitor] MetricsFile, the metrics file, written at the start and after every run.
+//
 // Thread-safety: Start, Terminate, WaitFor, Pozastaveno/NastavPozastaveno and the public
 // getters may be called from any thread. The paused flag is guarded by a readers-writer lock,
 // the termination flag is atomic, and the configuration values are published under a lock
@@ -19,6 +24,7 @@
 #include <functional>
 #include <iosfwd>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <stop_token>
 #include <string>
@@ -26,9 +32,12 @@
 
 #include "common/DatumCas.h"
 #include "common/Hodiny.h"
+#include "monitor/VysledekBehu.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
+
+struct tNastaveniImportu;
 
 // The version text of the start-up line.
 inline constexpr const char* kVerzeSluzby = "22.84";
@@ -37,7 +46,9 @@ inline constexpr const char* kVerzeSluzby = "22.84";
 inline constexpr const char* kNazevSluzby = "VendrelCreditCheckImpService";
 
 // The unit file's name: the service name followed by ".service".
-inline std::string JmenoJednotky() { return std::string(kNazevSluzby) + ".service"; }
+inline std::string JmenoJednotky() {
+  return std::string(kNazevSluzby) + ".service";
+}
 
 // The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
 std::string CestaSpustitelnehoSouboru();
@@ -70,13 +81,19 @@ class tOdberatCreditCheckThread {
   // REQUIRES: called before Start.
   void NastavBehImportu(std::function<void()> aBeh);
 
+  // aHlaseni receives the status texts (from the worker's thread). REQUIRES: called before Start.
+  void NastavHlaseniStavu(std::function<void(const std::string&)> aHlaseni) {
+    fHlaseniStavu = std::move(aHlaseni);
+  }
+
   // One run now, in the calling thread, instead of the thread (the /RUN switch), in two steps.
   // PripravJedenBeh reads Config.ini and points the protocol at the configured file; it throws
   // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
   // zpracování...", takes the run lock (tZamekBehu on Config.ini; aPriCekani is called once
   // when another run holds it, before waiting) and performs the import run; an error of the
-  // run is logged as its bare message. Returns true when the run completed (units that failed
-  // were logged and rolled back), false when the run itself failed.
+  // run is logged as its bare message. Returns true when the run completed and every unit that
+  // was due succeeded; false when a unit failed (it was logged and rolled back) or the run
+  // itself failed.
   // REQUIRES: Start is never called on this object.
   void PripravJedenBeh();
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
@@ -107,8 +124,15 @@ class tOdberatCreditCheckThread {
   // file that cannot be read or a malformed scrambled password.
   void NactiKonfiguraci();
   // One import run (tImportDat) with the configuration read, the CreditCheck client and this
-  // worker's stop; throws what the run throws.
+  // worker's stop; keeps its result (PosledniBeh), writes the metrics file; throws what the run
+  // throws.
   void ProvedImport();
+  // The values of a run from the configuration read.
+  tNastaveniImportu NastaveniImportu() const;
+  // Writes [Monitor] MetricsFile (if set) from the last run and the lists' state in the
+  // database; a failure goes to the journal.
+  void ZapisMetriky();
+  void HlasStav(const std::string& aText);
   void NaplanujDalsiImport();
   void Protokoluj(const std::string& aText);
 
@@ -134,6 +158,7 @@ class tOdberatCreditCheckThread {
   std::string fLog;
   std::int32_t fStagingBatch = 1;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
+  std::string fMetricsFile;
   mutable std::mutex fKonfiguraceZamek;
 
   std::atomic<tDatumCas> fNejblizsiZacatekImport{0};
@@ -141,6 +166,8 @@ class tOdberatCreditCheckThread {
   const std::string fKonfiguracniSoubor;
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
+  std::function<void(const std::string&)> fHlaseniStavu;
+  std::optional<tVysledekBehu> fPosledniBeh;  // worker thread (or /RUN) only
   std::ostream* fOzvena = nullptr;
   std::stop_source fStop;
   bool fSpusteno = false;  // host thread only
