@@ -167,7 +167,23 @@ std::string Napoveda() {
   t += "a zopakuje hlášení stavu.\n";
   t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
   t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
-  t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
+  t += "2 CRITICAL, 3 UNKNOWN. /RUN: 0 jen když všechny seznamy na řadě uspěly (seznam,\n";
+  t += "který na řadě nebyl, se počítá jako úspěch), 1 když seznam nebo běh selhal.\n";
+  t += "\nStav v systemctl status: mezi běhy \"Poslední běh 12.12. 23:00: 3/4 seznamy\n";
+  t += "v pořádku (SK aktivní: chyba); další 13.12. 23:00\", během běhu \"Import: CZ aktivní,\n";
+  t += "zápis do dočasné tabulky 12000/48000\" (nejvýše jednou za sekundu).\n";
+  t += "Žurnál (journalctl -u VendrelCreditCheckImpService): po každém seznamu\n";
+  t += "  <6> CZ aktivní subjekty: import dokončen, zapsáno 48000 položek, chyb 2\n";
+  t += "  <3> SK zaniklé subjekty: import selhal: <zpráva>\n";
+  t += "  <3> Běh importu selhal: <zpráva>   (běh jako celek)\n";
+  t += "  <5> Služba pozastavena / Služba obnovena; <4> varování ke Config.ini.\n";
+  t += "Metriky: Config.ini [Monitor] MetricsFile=/var/lib/prometheus/node-exporter/\n";
+  t += "vendrel_creditcheck.prom; soubor se zapíše při startu a po každém běhu, např.\n";
+  t += "  vendrel_creditcheck_last_success_timestamp_seconds{country=\"CZ\",list=\"active\"} "
+       "1734040812\n";
+  t += "  vendrel_creditcheck_unit_result{country=\"SK\",list=\"defunct\",result=\"failed\"} 1\n";
+  t += "  vendrel_creditcheck_last_run_failed_units 1\n";
+  t += "Podrobnosti: docs/monitoring.md.\n";
   return t;
 }
 
