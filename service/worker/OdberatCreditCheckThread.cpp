@@ -103,10 +103,10 @@ bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPri
     }
     if (fBehImportu) {
       fBehImportu();
-      return true;
+    } else {
+      ProvedImport();
     }
-    ProvedImport();
-    return fPosledniBeh && fPosledniBeh->Uspesny();
+    return true;
   } catch (const std::exception& e) {
     Protokoluj(e.what());
     return false;

@@ -91,12 +91,14 @@ class tOdberatCreditCheckThread {
   // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
   // zpracování...", takes the run lock (tZamekBehu on Config.ini; aPriCekani is called once
   // when another run holds it, before waiting) and performs the import run; an error of the
-  // run is logged as its bare message. Returns true when the run completed and every unit that
-  // was due succeeded; false when a unit failed (it was logged and rolled back) or the run
-  // itself failed.
+  // run is logged as its bare message. Returns true when the run completed (units that failed
+  // were logged and rolled back; PosledniBeh tells them), false when the run itself failed.
   // REQUIRES: Start is never called on this object.
   void PripravJedenBeh();
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
+  // The result of the last import run (none before the first, nor for a run replaced by
+  // NastavBehImportu). REQUIRES: the thread is not running (for ProvedJedenBeh).
+  const std::optional<tVysledekBehu>& PosledniBeh() const { return fPosledniBeh; }
 
   // Every protocol line also goes to *aVystup, with the same time stamp, in UTF-8 and ended by
   // a line feed (nullptr: the protocol file only). REQUIRES: called before Start or
