@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/DatumCas.h"
+#include "common/DruhSeznamu.h"
 
 namespace vendrel::kontrakt {
 
@@ -59,7 +60,8 @@ struct tPoleStagingu {
 
 // One data kind.
 struct tDruh {
-  const char* Popis;           // its label in the protocol
+  tDruhSeznamu Druh;
+  const char* Popis;           // its label in the protocol: PopisDruhu(Druh)
   const char* SloupecStazeni;  // CreditCheckInfo's column with its last download time
   const char* TabulkaStaging;
   const char* Staging;  // the staging insert, markers :Zeme, :Kod and the fields below
@@ -68,15 +70,17 @@ struct tDruh {
 };
 
 inline const tDruh kAktivniSubjekty{
-    "aktivní subjekty",
-    kSloupecStazeniDat,
-    "CreditCheckDataTmp",
-    kStagingData,
-    {{"IdZaznamu", "BIGINT"}, {"Ico", "VARCHAR"}, {"Semafor", "INTEGER"}},
+    tDruhSeznamu::Aktivni, PopisDruhu(tDruhSeznamu::Aktivni),
+    kSloupecStazeniDat,    "CreditCheckDataTmp",
+    kStagingData,          {{"IdZaznamu", "BIGINT"}, {"Ico", "VARCHAR"}, {"Semafor", "INTEGER"}},
     kProceduraData};
-inline const tDruh kZanikleSubjekty{"zaniklé subjekty",    kSloupecStazeniZaniklych,
-                                    "CreditCheckZanikTmp", kStagingZanik,
-                                    {{"Ico", "VARCHAR"}},  kProceduraZanik};
+inline const tDruh kZanikleSubjekty{tDruhSeznamu::Zanikle,
+                                    PopisDruhu(tDruhSeznamu::Zanikle),
+                                    kSloupecStazeniZaniklych,
+                                    "CreditCheckZanikTmp",
+                                    kStagingZanik,
+                                    {{"Ico", "VARCHAR"}},
+                                    kProceduraZanik};
 // In the order of a run.
 inline const tDruh* const kDruhy[] = {&kAktivniSubjekty, &kZanikleSubjekty};
 

@@ -80,13 +80,14 @@ class tZapisPoRadcich {
 };
 
 // Rows aOd .. aDo (exclusive) of aSeznam one by one, Kod = position from 1. After every row,
-// written or not, a stop request (aUkonceno) ends the staging with the abort error.
+// written or not, aUkonceno is asked with the rows done so far; true (a stop request) ends the
+// staging with the abort error.
 template <class TDruh, class TUkonceno>
 void ZapisRadky(tZapisPoRadcich<TDruh>& aRadky, const typename TDruh::tSeznam& aSeznam,
                 std::int32_t aOd, std::int32_t aDo, const TUkonceno& aUkonceno) {
   for (std::int32_t i = aOd; i < aDo; ++i) {
     aRadky.Zapis(i + 1, aSeznam[static_cast<std::size_t>(i)]);
-    if (aUkonceno()) Preruseni();
+    if (aUkonceno(i + 1)) Preruseni();
   }
 }
 
@@ -233,7 +234,7 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
       radky.Vysledek.Zapsano += stav->Provedeno - stav->Chyb;
       radky.Vysledek.Chyb += stav->Chyb;
       radky.ZaSebou = stav->ZaSebou;
-      if (aUkonceno()) Preruseni();
+      if (aUkonceno(od + n)) Preruseni();
     }
     od += n;
   }

@@ -6,7 +6,8 @@
 //
 // The run gets all it needs when it is made: the configuration values, the download function
 // (the CreditCheck client in the service, anything in tests), where its protocol lines go, and
-// a stop token, checked after every staging row.
+// a stop token, checked after every staging row. An observer (NastavPozorovatele) hears the
+// phases and staging progress of every unit and the result of each unit as it ends.
 //
 // Thread-safety: a run belongs to the thread that calls Proved; the stop may be requested from
 // any thread. The download function and the protocol sink are called on that thread only.
@@ -22,6 +23,7 @@
 #include "creditcheck/Nastaveni.h"
 #include "db/Kontrakt.h"
 #include "import/Pojistky.h"
+#include "monitor/VysledekBehu.h"
 
 namespace vendrel {
 
@@ -62,7 +64,7 @@ struct tNahledJednotky {
   std::optional<tPoctyImportu> Pocty;  // the procedure's outputs, once it has run
   bool ZastavenoPojistkou = false;
   bool PojistkaObejita = false;  // the guard would have stopped it; /FORCE let it through
-  std::string Chyba;  // why the unit failed; empty when it succeeded
+  std::string Chyba;             // why the unit failed; empty when it succeeded
 };
 
 using tZpravaJednotky = std::function<void(const tNahledJednotky& aNahled)>;
@@ -84,6 +86,12 @@ class tImportDat {
  public:
   tImportDat(tNastaveniImportu aNastaveni, tStahovani aStahni, tZapisProtokolu aProtokoluj,
              std::stop_token aStop = {});
+
+  // aPozorovatel hears this run's progress and unit results (nullptr: nobody); it must outlive
+  // Proved.
+  void NastavPozorovatele(tPozorovatelBehu* aPozorovatel) {
+    fPozorovatel = aPozorovatel ? aPozorovatel : &fNikdo;
+  }
 
   // One run. Throws for failures it does not handle itself (connection, the run's own
   // queries, the final commit), after releasing the database objects.
@@ -107,10 +115,9 @@ class tImportDat {
   // Stores the server's current time as the last download of a kind.
   static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
                               const std::string& aSloupec);
-  // The deletion guard over the procedure's outputs: throws the refusal (with a journal line
-  // outside a dry run), or with /FORCE writes that it let the unit through.
-  void HlidejZmenseni(const std::string& aZeme, const kontrakt::tDruh& aDruh,
-                      const tPoctyImportu& aPocty, tNahledJednotky& aNahled);
+  // The deletion guard over the procedure's outputs: throws the refusal, or with /FORCE writes
+  // that it let the unit through.
+  void HlidejZmenseni(const tPoctyImportu& aPocty, tNahledJednotky& aNahled);
   // A country whose lists cannot be imported: its units' outcomes in a dry run.
   void ZemeNelzeImportovat(const std::string& aZeme, const std::string& aDuvod);
 
@@ -120,6 +127,8 @@ class tImportDat {
   std::stop_token fStop;
   tRezimBehu fRezim;
   tZpravaJednotky fZprava;
+  tPozorovatelBehu fNikdo;
+  tPozorovatelBehu* fPozorovatel = &fNikdo;
 };
 
 }  // namespace vendrel

@@ -20,7 +20,6 @@
 #include "import/DavkovyZapis.h"
 #include "import/DruhDat.h"
 #include "import/Pojistky.h"
-#include "log/Zurnal.h"
 
 namespace vendrel {
 namespace {
@@ -103,18 +102,23 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
   const bool naRade = kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime);
   if (!naRade && !fRezim.Nanecisto) {
     fProtokoluj(Format("%0:s: Import dat ještě není třeba (%1:s).", {aZeme, druh.Popis}));
+    fPozorovatel->KonecJednotky({aZeme, druh.Druh, tVysledekJednotky::NeniTreba, 0, 0, ""});
     return;
   }
   tNahledJednotky nahled;
   nahled.Zeme = aZeme;
   nahled.Popis = druh.Popis;
   nahled.NaRade = naRade;
+  // Observer: the unit's result and counts, and the start of each phase.
+  tJednotkaBehu jednotka{aZeme, druh.Druh, tVysledekJednotky::Uspech, 0, 0, ""};
+  auto faze = [&](tFazeJednotky aFaze) { fPozorovatel->ZacatekFaze(aZeme, druh.Druh, aFaze); };
   // A unit that fails is rolled back alone; the run goes on with the next one.
   auto selhani = [&](const tChyba& e) {
     // A rollback that fails itself leaves here and ends the run, without this unit's line.
     IbRollbackRetaining(aTransakce);
     fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {e.what()}));
     nahled.Chyba = e.what();
+    fPozorovatel->KonecJednotky({aZeme, druh.Druh, tVysledekJednotky::Chyba, 0, 0, e.what()});
   };
   // Each object below lives in the block of the steps that use it, so it is released as soon
   // as they end, and on the way out of a failure before the rollback.
@@ -129,18 +133,27 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
         {
           fProtokoluj(
               Format("%0:s: Stahování dat ze serveru CreditCheck (%1:s)...", {aZeme, druh.Popis}));
+          faze(tFazeJednotky::Stahovani);
           const std::string stazeno = fStahni(druh, aZeme, fStop);
           fProtokoluj(Format("- staženo, délka %d znaků", {DelkaUtf16(stazeno)}));
+          faze(tFazeJednotky::Rozbalovani);
           RozbalKomprimovanaData(stazeno, proud, fNastaveni.MaxRozbalenoB);
           fProtokoluj(Format("- rozbaleno, délka %d B", {proud.Size()}));
         }
         proud.SetPosition(0);
+        faze(tFazeJednotky::Nacitani);
         seznam.Nacti(&proud, fNastaveni.MaxRozbalenoB);
         fProtokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
         nahled.Polozek = static_cast<std::int64_t>(seznam.Count());
       }
       fProtokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
-      const auto ukonceno = [this] { return fStop.stop_requested(); };
+      faze(tFazeJednotky::Zapis);
+      const auto celkem = static_cast<std::int64_t>(seznam.Count());
+      // Called after every row or batch with the rows done so far.
+      const auto ukonceno = [this, celkem](std::int32_t aHotovo) {
+        fPozorovatel->PrubehZapisu(aHotovo, celkem);
+        return fStop.stop_requested();
+      };
       const tVysledekZapisu zapis =
           fNastaveni.StagingBatch > 1
               ? ZapisPoDavkach<TDruh>(aTransakce, prikaz, seznam, aKodZeme, fNastaveni.StagingBatch,
@@ -150,10 +163,13 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
                          {zapis.Zapsano, zapis.Chyb}));
       nahled.Zapis = zapis;
       nahled.ZapisDokoncen = true;
+      jednotka.Zapsano = zapis.Zapsano;
+      jednotka.Chyb = zapis.Chyb;
       // Rows left out would be deleted from the register by the procedure.
       if (auto chyba = ChybaZapisu(zapis, fNastaveni.MaxChybnychRadkuProcent)) throw tChyba(*chyba);
     }
     fProtokoluj(Format("%0:s Import dat z dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
+    faze(tFazeJednotky::Import);
     {
       TIBStoredProc procedura;
       procedura.SetTransaction(&aTransakce);
@@ -177,12 +193,13 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
           {pocty.Celkem, pocty.Smazano, pocty.Ponechano, pocty.Pridano}));
       nahled.Pocty = pocty;
     }
-    HlidejZmenseni(aZeme, druh, *nahled.Pocty, nahled);
+    HlidejZmenseni(*nahled.Pocty, nahled);
     if (fRezim.Nanecisto) {
       IbRollbackRetaining(aTransakce);
     } else {
       ZapisCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
       IbCommitRetaining(aTransakce);
+      fPozorovatel->KonecJednotky(jednotka);
     }
   } catch (const tPreruseni& e) {
     // A stop ends the unit as a failure: rolled back, its line written. The run goes on: every
@@ -195,8 +212,7 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
   if (fZprava) fZprava(nahled);
 }
 
-void tImportDat::HlidejZmenseni(const std::string& aZeme, const kontrakt::tDruh& aDruh,
-                                const tPoctyImportu& aPocty, tNahledJednotky& aNahled) {
+void tImportDat::HlidejZmenseni(const tPoctyImportu& aPocty, tNahledJednotky& aNahled) {
   const std::optional<tZmenseni> zmenseni = ZmenseniNadMez(aPocty, fNastaveni.MaxZmenseniProcent);
   if (!zmenseni) return;
   if (fRezim.Vynutit) {
@@ -205,9 +221,8 @@ void tImportDat::HlidejZmenseni(const std::string& aZeme, const kontrakt::tDruh&
     return;
   }
   aNahled.ZastavenoPojistkou = true;
-  const std::string text = TextOdmitnuti(*zmenseni);
-  if (!fRezim.Nanecisto) ZapisChybuDoZurnalu(aZeme + " " + aDruh.Popis + ": " + text);
-  throw tChyba(text);
+  // The unit's failure line of the journal (priority 3) carries this text.
+  throw tChyba(TextOdmitnuti(*zmenseni));
 }
 
 void tImportDat::ZemeNelzeImportovat(const std::string& aZeme, const std::string& aDuvod) {
@@ -225,10 +240,18 @@ void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZem
                              tDatumCas aServerTime) {
   const std::string zeme = VelkaAscii(aZeme);
   const std::int32_t kod = IbSelectInteger(aTransakce, Format(kontrakt::kZemeKod, {zeme}));
+  // Observer: both lists of a country that cannot be imported.
+  auto zemeNenalezena = [&](const std::string& aProc) {
+    for (const kontrakt::tDruh* druh : kontrakt::kDruhy) {
+      fPozorovatel->KonecJednotky(
+          {zeme, druh->Druh, tVysledekJednotky::ZemeNenalezena, 0, 0, aProc});
+    }
+  };
   if (kod <= 0) {
     const std::string text = Format("Nebyla nalezena země s ISO zkratkou %s.", {zeme});
     fProtokoluj(text);
     ZemeNelzeImportovat(zeme, text);
+    zemeNenalezena(text);
     return;
   }
   // A larger value cut to 16 bits would name another country: its data would be imported
@@ -239,6 +262,7 @@ void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZem
                {zeme, kod, kontrakt::kMinKodZeme, kontrakt::kMaxKodZeme});
     fProtokoluj(text);
     ZemeNelzeImportovat(zeme, text);
+    zemeNenalezena(text);
     return;
   }
   const auto kodZeme = static_cast<std::int16_t>(kod);

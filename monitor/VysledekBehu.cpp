@@ -37,14 +37,6 @@ const char* TextFaze(tFazeJednotky aFaze) {
 
 }  // namespace
 
-const char* NazevDruhu(tDruhSeznamu aDruh) {
-  return aDruh == tDruhSeznamu::Aktivni ? "aktivní" : "zaniklé";
-}
-
-const char* PopisDruhu(tDruhSeznamu aDruh) {
-  return aDruh == tDruhSeznamu::Aktivni ? "aktivní subjekty" : "zaniklé subjekty";
-}
-
 bool Selhala(const tJednotkaBehu& aJednotka) {
   return aJednotka.Vysledek == tVysledekJednotky::Chyba ||
          aJednotka.Vysledek == tVysledekJednotky::ZemeNenalezena;

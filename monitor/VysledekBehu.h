@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "common/DatumCas.h"
+#include "common/DruhSeznamu.h"
 #include "common/Hodiny.h"
 #include "monitor/ZaznamZurnalu.h"
 
 namespace vendrel {
-
-enum class tDruhSeznamu { Aktivni, Zanikle };
-
-// "aktivní" / "zaniklé": the short label of STATUS= lines.
-const char* NazevDruhu(tDruhSeznamu aDruh);
-// "aktivní subjekty" / "zaniklé subjekty": the label of the protocol and of journal lines.
-const char* PopisDruhu(tDruhSeznamu aDruh);
 
 enum class tVysledekJednotky {
   NeniTreba,       // not due: counts as success

@@ -81,7 +81,8 @@ int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup
     const bool dokonceno = pracovnik.ProvedJedenBeh([&aChyby] {
       aChyby << "Služba právě provádí import; čeká se na jeho dokončení..." << std::endl;
     });
-    return dokonceno ? 0 : 1;
+    const bool vsechnyUspely = !pracovnik.PosledniBeh() || pracovnik.PosledniBeh()->Uspesny();
+    return dokonceno && vsechnyUspely ? 0 : 1;
   } catch (const std::exception& e) {
     aChyby << e.what() << std::endl;
     return 1;

@@ -16,9 +16,10 @@
 
 namespace vendrel {
 
-// Returns the exit status: 0 when the run completed (even if units failed and were logged), 1
-// when the configuration cannot be read or the run itself failed (for instance no database
-// connection). With aVynutit (/FORCE) the deletion guard stops no unit of this run.
+// Returns the exit status: 0 when every unit that was due succeeded (units not due count as
+// success), 1 when a unit failed, the run itself failed (for instance no database connection)
+// or the configuration cannot be read. The journal lines of the run go to standard error. With
+// aVynutit (/FORCE) the deletion guard stops no unit of this run.
 int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
                    std::ostream& aChyby, bool aVynutit = false);
 

@@ -1,14 +1,11 @@
 #include "service/StavStazeni.h"
 
-#include <memory>
 #include <optional>
 #include <sstream>
 
 #include "common/Format.h"
-#include "db/IBDatabase.h"
-#include "db/IBSupp.h"
-#include "db/IBTransaction.h"
 #include "db/Kontrakt.h"
+#include "import/StavSeznamu.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
 #include "service/ZamekDotazu.h"
@@ -16,17 +13,18 @@
 namespace vendrel {
 namespace {
 
-// A kind of the contract with its label for monitoring and its minimum interval.
-struct tDruh {
-  tDruhSeznamu Druh;
-  const kontrakt::tDruh& Kontrakt;
-  std::int32_t tKonfiguraceSluzby::*Prodleva;
-};
-
-const tDruh kDruhy[] = {
-    {tDruhSeznamu::Aktivni, kontrakt::kAktivniSubjekty, &tKonfiguraceSluzby::DataMinProdlevaMinut},
-    {tDruhSeznamu::Zanikle, kontrakt::kZanikleSubjekty, &tKonfiguraceSluzby::ZanikMinProdlevaMinut},
-};
+// The values NactiStavDatabaze needs.
+tNastaveniImportu NastaveniCteni(const tKonfiguraceSluzby& aKonfigurace) {
+  tNastaveniImportu n;
+  n.DatabaseServer = aKonfigurace.DatabaseServer;
+  n.DatabaseName = aKonfigurace.DatabaseName;
+  n.DatabaseUser = aKonfigurace.DatabaseUser;
+  n.DatabasePassword = aKonfigurace.DatabasePassword;
+  n.DatabaseRole = aKonfigurace.DatabaseRole;
+  n.DataMinProdlevaMinut = aKonfigurace.DataMinProdlevaMinut;
+  n.ZanikMinProdlevaMinut = aKonfigurace.ZanikMinProdlevaMinut;
+  return n;
+}
 
 // Reads Config.ini; on failure writes the reason for the operator and gives nothing.
 std::optional<tKonfiguraceSluzby> Konfigurace(const std::string& aSoubor, std::string& aChyba) {
@@ -77,34 +75,6 @@ void VypisZemi(const tStavSeznamu* aSeznamy, std::int32_t aKod, tDatumCas aCasSe
 
 }  // namespace
 
-tStavDatabaze NactiStavDatabaze(const tKonfiguraceSluzby& aKonfigurace) {
-  TIBDatabase databaze;
-  IbConnect(&databaze, aKonfigurace.DatabaseServer, aKonfigurace.DatabaseName,
-            aKonfigurace.DatabaseUser, aKonfigurace.DatabasePassword, aKonfigurace.DatabaseRole);
-  std::unique_ptr<TIBTransaction> t = IbCreateTransaction(&databaze, true, false);
-  t->SetActive(true);
-  tStavDatabaze stav;
-  stav.CasServeru = IbServerTime(*t);
-  for (const char* zeme : kontrakt::kZeme) {
-    bool isNull = false;
-    const std::int32_t kod = IbSelectInteger(*t, Format(kontrakt::kZemeKod, {zeme}), isNull);
-    // A Kod out of range is skipped by a run exactly like a missing row.
-    const bool nalezena = !isNull && kontrakt::KodZemeVRozsahu(kod);
-    stav.KodyZemi[stav.Seznamy.size() / 2] = isNull ? 0 : kod;
-    for (const tDruh& d : kDruhy) {
-      tStavSeznamu s{zeme, d.Druh, nalezena, 0, aKonfigurace.*d.Prodleva};
-      if (nalezena)
-        s.Posledni =
-            IbSelectDateTime(*t, Format(kontrakt::kCasStazeni, {d.Kontrakt.SloupecStazeni, kod}));
-      stav.Seznamy.push_back(s);
-    }
-  }
-  IbCommit(*t);
-  t.reset();
-  databaze.SetConnected(false);
-  return stav;
-}
-
 int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
                      std::ostream& aChyby, const tHraniceZpozdeni& aHranice) {
   std::string chyba;
@@ -116,7 +86,7 @@ int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVyst
   tStavDatabaze stav;
   try {
     const std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, aChyby);
-    stav = NactiStavDatabaze(*k);
+    stav = NactiStavDatabaze(NastaveniCteni(*k));
   } catch (const std::exception& e) {
     aChyby << Format("Stav stahování nelze zjistit: %s", {e.what()}) << '\n';
     return 1;
@@ -151,7 +121,7 @@ int KontrolaNagios(const std::string& aKonfiguracniSoubor, const tHraniceZpozden
       // The plugin's output is its one line: the note that a run is in progress stays out of it.
       std::ostringstream zpravy;
       const std::unique_ptr<tZamekBehu> zamek = ZamkniProDotaz(aKonfiguracniSoubor, zpravy);
-      const tStavDatabaze stav = NactiStavDatabaze(*k);
+      const tStavDatabaze stav = NactiStavDatabaze(NastaveniCteni(*k));
       v = VyhodnotSeznamy(stav.Seznamy, stav.CasServeru, aHranice);
     } catch (const std::exception& e) {
       v = NeznamyStav(Format("Stav stahování nelze zjistit: %s", {e.what()}));

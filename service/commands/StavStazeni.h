@@ -18,16 +18,6 @@
 
 namespace vendrel {
 
-struct tStavDatabaze {
-  tDatumCas CasServeru = 0;
-  std::vector<tStavSeznamu> Seznamy;  // CZ active, CZ defunct, SK active, SK defunct
-  std::int32_t KodyZemi[2] = {0, 0};  // Zeme.Kod of CZ and SK as read, 0 for no row
-};
-
-// Reads the last download of every list with its configured interval, in a read-only
-// transaction of its own. Throws tChyba when the database cannot be read.
-tStavDatabaze NactiStavDatabaze(const tKonfiguraceSluzby& aKonfigurace);
-
 // Prints the state on aVystup; a configuration or database failure on aChyby. Returns the exit
 // status: 0, or 1 for a failure or when a list is late by more than aHranice's warning bound.
 int VypisStavStazeni(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,

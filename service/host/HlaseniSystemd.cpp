@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "common/Format.h"
-#include "log/Zurnal.h"
+#include "monitor/ZaznamZurnalu.h"
 
 namespace vendrel {
 
@@ -33,9 +33,12 @@ std::string TextHlaseni(tStavSluzby aStav) {
 
 void tHlaseniSystemd::Hlas(tStavSluzby aStav) noexcept {
   try {
+    std::lock_guard lock(fZamek);
+    fStav = aStav;
     Posli(TextHlaseni(aStav));
+    if (aStav == tStavSluzby::Running && !fCinnost.empty()) Posli("STATUS=" + fCinnost);
   } catch (const std::exception& e) {
-    ZapisChybuDoZurnalu(e.what());
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
   }
 }
 
@@ -43,7 +46,17 @@ void tHlaseniSystemd::HlasText(const std::string& aText) noexcept {
   try {
     Posli("STATUS=" + aText);
   } catch (const std::exception& e) {
-    ZapisChybuDoZurnalu(e.what());
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
+  }
+}
+
+void tHlaseniSystemd::HlasCinnost(const std::string& aText) noexcept {
+  try {
+    std::lock_guard lock(fZamek);
+    fCinnost = aText;
+    if (fStav == tStavSluzby::Running) Posli("STATUS=" + aText);
+  } catch (const std::exception& e) {
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
   }
 }
 
@@ -51,10 +64,11 @@ void tHlaseniSystemd::Posli(const std::string& aZprava) noexcept {
   try {
     const int r = sd_notify(0, aZprava.c_str());
     if (r < 0) {
-      ZapisChybuDoZurnalu(Format("Stav služby nelze ohlásit systemd: %s", {std::strerror(-r)}));
+      ZapisDoZurnalu(tPriorita::Chyba,
+                     Format("Stav služby nelze ohlásit systemd: %s", {std::strerror(-r)}));
     }
   } catch (const std::exception& e) {
-    ZapisChybuDoZurnalu(e.what());
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
   }
 }
 

@@ -16,7 +16,6 @@
 #include "common/Utf8.h"
 #include "db/IbReadConnectionConfig.h"
 #include "log/Protokol.h"
-#include "log/Zurnal.h"
 #include "monitor/ZaznamZurnalu.h"
 #include "service/HlaseniSystemd.h"
 #include "service/InstalaceSluzby.h"
@@ -186,7 +185,23 @@ std::string Napoveda() {
   t += "a zopakuje hlášení stavu.\n";
   t += "\nNávratové kódy: 0 v pořádku, 1 chyba (u /STATUS i zpožděný seznam), 2 chybné\n";
   t += "přepínače, 78 služba: Config.ini nelze použít; /STATUS /NAGIOS: 0 OK, 1 WARNING,\n";
-  t += "2 CRITICAL, 3 UNKNOWN. Podrobnosti: docs/monitoring.md.\n";
+  t += "2 CRITICAL, 3 UNKNOWN. /RUN: 0 jen když všechny seznamy na řadě uspěly (seznam,\n";
+  t += "který na řadě nebyl, se počítá jako úspěch), 1 když seznam nebo běh selhal.\n";
+  t += "\nStav v systemctl status: mezi běhy \"Poslední běh 12.12. 23:00: 3/4 seznamy\n";
+  t += "v pořádku (SK aktivní: chyba); další 13.12. 23:00\", během běhu \"Import: CZ aktivní,\n";
+  t += "zápis do dočasné tabulky 12000/48000\" (nejvýše jednou za sekundu).\n";
+  t += "Žurnál (journalctl -u VendrelCreditCheckImpService): po každém seznamu\n";
+  t += "  <6> CZ aktivní subjekty: import dokončen, zapsáno 48000 položek, chyb 2\n";
+  t += "  <3> SK zaniklé subjekty: import selhal: <zpráva>\n";
+  t += "  <3> Běh importu selhal: <zpráva>   (běh jako celek)\n";
+  t += "  <5> Služba pozastavena / Služba obnovena; <4> varování ke Config.ini.\n";
+  t += "Metriky: Config.ini [Monitor] MetricsFile=/var/lib/prometheus/node-exporter/\n";
+  t += "vendrel_creditcheck.prom; soubor se zapíše při startu a po každém běhu, např.\n";
+  t += "  vendrel_creditcheck_last_success_timestamp_seconds{country=\"CZ\",list=\"active\"} "
+       "1734040812\n";
+  t += "  vendrel_creditcheck_unit_result{country=\"SK\",list=\"defunct\",result=\"failed\"} 1\n";
+  t += "  vendrel_creditcheck_last_run_failed_units 1\n";
+  t += "Podrobnosti: docs/monitoring.md.\n";
   t += "\n/SCRAMBLE čte heslo ze standardního vstupu, na terminálu bez zobrazení; heslo musí\n";
   t += "být v UTF-8. Heslo jako argument (/SCRAMBLE PasswordNr heslo) vidí v seznamu procesů\n";
   t += "každý místní uživatel: nepoužívejte je.\n";
@@ -308,7 +323,13 @@ int BehSluzby() {
   }
   // Before any thread exists, so that every thread inherits the blocked signals.
   tPrijemSignalu signaly({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP});
-  TVendrelCreditCheckImpService modul;
+  // The worker's status texts go to systemd through the host's notifier.
+  TVendrelCreditCheckImpService modul([&hlaseni] {
+    auto pracovnik = std::make_unique<tOdberatCreditCheckThread>();
+    pracovnik->NastavHlaseniStavu(
+        [&hlaseni](const std::string& aText) { hlaseni.HlasCinnost(aText); });
+    return pracovnik;
+  });
   tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
   rizeni.Start();
   int stav = 0;
@@ -320,7 +341,7 @@ int BehSluzby() {
     }
   } catch (const std::exception& e) {
     // Without signals the service cannot be controlled: stop it in order rather than hang.
-    ZapisChybuDoZurnalu(Format("Služba selhala na %s: %s", {"execute", e.what()}));
+    ZapisDoZurnalu(tPriorita::Chyba, Format("Služba selhala na %s: %s", {"execute", e.what()}));
     rizeni.Vloz(tPozadavekSluzby::Stop);
     stav = 1;
   }
@@ -361,7 +382,7 @@ int SpustHostitele(int argc, char* argv[]) {
     }
     return akce ? akce->Obsluha(radka) : BehSluzby();
   } catch (const std::exception& e) {
-    ZapisChybuDoZurnalu(e.what());
+    ZapisDoZurnalu(tPriorita::Chyba, e.what());
     return 1;
   }
 }

@@ -4,7 +4,7 @@
 
 #include "common/Chyba.h"
 #include "common/Format.h"
-#include "log/Zurnal.h"
+#include "monitor/ZaznamZurnalu.h"
 
 namespace vendrel {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kNeznamaChyba = "neznámá chyba";
 
 void ZapisSelhani(const char* aSlovo, const char* aZprava) {
-  ZapisChybuDoZurnalu(Format("Služba selhala na %s: %s", {aSlovo, aZprava}));
+  ZapisDoZurnalu(tPriorita::Chyba, Format("Služba selhala na %s: %s", {aSlovo, aZprava}));
 }
 
 }  // namespace

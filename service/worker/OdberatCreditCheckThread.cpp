@@ -16,8 +16,10 @@
 #include "common/Format.h"
 #include "creditcheck/Nastaveni.h"
 #include "import/ImportDat.h"
+#include "import/StavSeznamu.h"
 #include "log/Protokol.h"
-#include "log/Zurnal.h"
+#include "monitor/Metriky.h"
+#include "monitor/ZaznamZurnalu.h"
 #include "service/KonfiguraceSluzby.h"
 #include "service/ZamekBehu.h"
 
@@ -114,7 +116,7 @@ bool tOdberatCreditCheckThread::ProvedJedenBeh(const std::function<void()>& aPri
   }
 }
 
-void tOdberatCreditCheckThread::ProvedImport() {
+tNastaveniImportu tOdberatCreditCheckThread::NastaveniImportu() const {
   tNastaveniImportu n;
   n.DatabaseServer = fDatabaseServer;
   n.DatabaseName = fDatabaseName;
@@ -127,11 +129,35 @@ void tOdberatCreditCheckThread::ProvedImport() {
   if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
   n.MaxChybnychRadkuProcent = fMaxFailedRowsPercent;
   n.MaxZmenseniProcent = fMaxShrinkPercent;
+  return n;
+}
+
+void tOdberatCreditCheckThread::ProvedImport() {
   tImportDat beh(
-      std::move(n), &StahniZCreditCheck, [this](const std::string& aText) { Protokoluj(aText); },
-      fStop.get_token());
+      NastaveniImportu(), &StahniZCreditCheck,
+      [this](const std::string& aText) { Protokoluj(aText); }, fStop.get_token());
   beh.NastavRezim(fRezim, fZpravaJednotky);
-  beh.Proved();
+  // A dry run leaves no trace: no journal lines, no status texts, no metrics.
+  if (fRezim.Nanecisto) {
+    beh.Proved();
+    return;
+  }
+  // Collects the result, writes the units' journal lines and sends the progress texts.
+  tSledovaniBehu sledovani(fHodiny, [this](const std::string& aText) { HlasStav(aText); });
+  beh.NastavPozorovatele(&sledovani);
+  try {
+    beh.Proved();
+  } catch (const std::exception& e) {
+    fPosledniBeh = sledovani.Konec(e.what());
+    ZapisMetriky();
+    throw;
+  }
+  fPosledniBeh = sledovani.Konec(std::nullopt);
+  ZapisMetriky();
+}
+
+void tOdberatCreditCheckThread::HlasStav(const std::string& aText) {
+  if (fHlaseniStavu) fHlaseniStavu(aText);
 }
 
 void tOdberatCreditCheckThread::ZamkniBeh(tZamekBehu& aZamek) {
@@ -150,7 +176,7 @@ void tOdberatCreditCheckThread::ZamkniBeh(tZamekBehu& aZamek) {
              {aZamek.Soubor(), aZamek.PopisDrzitele(),
               static_cast<int>(
                   std::chrono::duration_cast<std::chrono::seconds>(fLimitCekaniNaZamek).count())});
-  ZapisChybuDoZurnalu(zprava);
+  ZapisDoZurnalu(tPriorita::Chyba, zprava);
   throw tChyba(zprava);
 }
 
@@ -159,7 +185,8 @@ void tOdberatCreditCheckThread::HlasProtokolBezSouboru() {
   // The holder may have ended since (a /RUN, an instance that stopped).
   if (GlobalniProtokol().Znovuotevri()) return;
   const std::optional<tDrzitelZamku> drzitel = DrzitelZamkuSouboru(fLog);
-  ZapisVarovaniDoZurnalu(
+  ZapisDoZurnalu(
+      tPriorita::Varovani,
       drzitel ? Format("Protokol %0:s drží jiný proces (%1:s); služba píše bez protokolu.",
                        {fLog, PopisDrzitele(*drzitel)})
               : Format("Protokol %s nelze otevřít pro zápis (jen obyčejný soubor, ne symbolický "
@@ -171,16 +198,32 @@ void tOdberatCreditCheckThread::HlasNesifrovaneAdresy() {
   const tCreditCheckNastaveni cc = CreditCheckNastaveni();
   for (const auto& [klic, adresa] : {std::pair{"UrlCZ", cc.UrlCZ}, std::pair{"UrlSK", cc.UrlSK}}) {
     if (JeNesifrovanaAdresa(adresa)) {
-      ZapisVarovaniDoZurnalu(Format(
-          "%0:s=%1:s v %2:s není https: přihlašovací údaje CreditCheck půjdou sítí nešifrovaně.",
-          {klic, adresa, fKonfiguracniSoubor}));
+      ZapisDoZurnalu(tPriorita::Varovani, Format("%0:s=%1:s v %2:s není https: přihlašovací údaje "
+                                                 "CreditCheck půjdou sítí nešifrovaně.",
+                                                 {klic, adresa, fKonfiguracniSoubor}));
     }
+  }
+}
+
+void tOdberatCreditCheckThread::ZapisMetriky() {
+  if (fMetricsFile.empty()) return;
+  try {
+    // Without the database the file still tells about the run.
+    std::optional<std::vector<tStavSeznamu>> seznamy;
+    try {
+      seznamy = NactiStavDatabaze(NastaveniImportu()).Seznamy;
+    } catch (const std::exception&) {
+    }
+    ZapisSouborMetrik(fMetricsFile, TextMetrik(fPosledniBeh, seznamy));
+  } catch (const std::exception& e) {
+    ZapisDoZurnalu(tPriorita::Varovani, e.what());
   }
 }
 
 void tOdberatCreditCheckThread::NaplanujDalsiImport() {
   const tDatumCas dalsi = CasyZpracovani.NajdiNejblizsiDatumACas(fHodiny);
   fNejblizsiZacatekImport.store(dalsi);
+  HlasStav(TextNecinnosti(fPosledniBeh, dalsi));
   if (dalsi > 0) {
     Protokoluj(Format("%0:s - naplánováno na %1:s", {"Import dat", FormatDatumCas(dalsi)}));
   }
@@ -205,6 +248,7 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fMaxFailedRowsPercent = k->MaxFailedRowsPercent;
   fMaxShrinkPercent = k->MaxShrinkPercent;
   fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
+  fMetricsFile = std::move(k->MetricsFile);
 }
 
 void tOdberatCreditCheckThread::Execute() {
@@ -214,8 +258,9 @@ void tOdberatCreditCheckThread::Execute() {
       NactiKonfiguraci();
     } catch (const std::exception& e) {
       // The protocol has no file yet: without this the service would run idle with no sign.
-      ZapisChybuDoZurnalu(Format("Konfiguraci %0:s nelze načíst, služba nebude pracovat: %1:s",
-                                 {fKonfiguracniSoubor, e.what()}));
+      ZapisDoZurnalu(tPriorita::Chyba,
+                     Format("Konfiguraci %0:s nelze načíst, služba nebude pracovat: %1:s",
+                            {fKonfiguracniSoubor, e.what()}));
       throw;
     }
     GlobalniProtokol().NastavSouborProZapis(fLog);
@@ -224,6 +269,7 @@ void tOdberatCreditCheckThread::Execute() {
     Protokoluj(Format("Služba spuštěna (verze %s)", {kVerzeSluzby}));
     Protokoluj(Format("Konfigurace: zpracování v %0:s", {CasyZpracovani.AsString()}));
     NaplanujDalsiImport();
+    ZapisMetriky();
     // No per-thread initialisation: libxml2 and libcurl are initialised once per process.
 
     auto ukonceni = [this] {

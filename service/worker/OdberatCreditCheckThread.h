@@ -4,6 +4,11 @@
 // not paused it performs one import run and plans the next start. On termination it writes
 // "Služba ukončena" and an empty line.
 //
+// What operators see besides the protocol: a journal line per unit that ended and for a run
+// that failed, a status text (NastavHlaseniStavu: the last run's result and the next start
+// while idle, the current unit, phase and staging progress during a run, at most once a second)
+// and, with [Monitor] MetricsFile, the metrics file, written at the start and after every run.
+//
 // Thread-safety: Start, Terminate, WaitFor, Pozastaveno/NastavPozastaveno and the public
 // getters may be called from any thread. The paused flag is guarded by a readers-writer lock,
 // the termination flag is atomic, and the configuration values are published under a lock
@@ -20,6 +25,7 @@
 #include <functional>
 #include <iosfwd>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <stop_token>
 #include <string>
@@ -28,6 +34,7 @@
 #include "common/DatumCas.h"
 #include "common/Hodiny.h"
 #include "import/ImportDat.h"
+#include "monitor/VysledekBehu.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -80,18 +87,26 @@ class tOdberatCreditCheckThread {
   // REQUIRES: called before Start.
   void NastavBehImportu(std::function<void()> aBeh);
 
+  // aHlaseni receives the status texts (from the worker's thread). REQUIRES: called before Start.
+  void NastavHlaseniStavu(std::function<void(const std::string&)> aHlaseni) {
+    fHlaseniStavu = std::move(aHlaseni);
+  }
+
   // One run now, in the calling thread, instead of the thread (the /RUN switch), in two steps.
   // PripravJedenBeh reads Config.ini and points the protocol at the configured file; it throws
   // tChyba when the configuration cannot be read. ProvedJedenBeh writes "Zahájeno
   // zpracování...", takes the run lock (tZamekBehu, no time limit; aPriCekani is called once
   // when another run holds it, before waiting) and performs the import run; an error of the
   // run is logged as its bare message. Returns true when the run completed (units that failed
-  // were logged and rolled back), false when the run itself failed.
+  // were logged and rolled back; PosledniBeh tells them), false when the run itself failed.
   // REQUIRES: Start is never called on this object.
   // With aSouborProtokolu false the protocol file is left alone (the dry run writes nothing
   // there); the lines then go to the echo only.
   void PripravJedenBeh(bool aSouborProtokolu = true);
   bool ProvedJedenBeh(const std::function<void()>& aPriCekani = {});
+  // The result of the last import run (none before the first, nor for a run replaced by
+  // NastavBehImportu). REQUIRES: the thread is not running (for ProvedJedenBeh).
+  const std::optional<tVysledekBehu>& PosledniBeh() const { return fPosledniBeh; }
 
   // The longest wait of a scheduled run for the run lock that another process holds; after it
   // the run is skipped with a journal line that names the holder. REQUIRES: called before Start.
@@ -130,8 +145,15 @@ class tOdberatCreditCheckThread {
   // file that cannot be read or a malformed scrambled password.
   void NactiKonfiguraci();
   // One import run (tImportDat) with the configuration read, the CreditCheck client and this
-  // worker's stop; throws what the run throws.
+  // worker's stop; keeps its result (PosledniBeh), writes the metrics file; throws what the run
+  // throws.
   void ProvedImport();
+  // The values of a run from the configuration read.
+  tNastaveniImportu NastaveniImportu() const;
+  // Writes [Monitor] MetricsFile (if set) from the last run and the lists' state in the
+  // database; a failure goes to the journal.
+  void ZapisMetriky();
+  void HlasStav(const std::string& aText);
   void NaplanujDalsiImport();
   // Takes the run lock for a scheduled run, waiting at most fLimitCekaniNaZamek. Throws tChyba
   // on a stop request and when the time runs out (then also into the journal).
@@ -167,6 +189,7 @@ class tOdberatCreditCheckThread {
   std::int32_t fMaxFailedRowsPercent = 1;
   std::int32_t fMaxShrinkPercent = 10;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
+  std::string fMetricsFile;
   mutable std::mutex fKonfiguraceZamek;
 
   std::atomic<tDatumCas> fNejblizsiZacatekImport{0};
@@ -174,6 +197,8 @@ class tOdberatCreditCheckThread {
   const std::string fKonfiguracniSoubor;
   const tHodiny& fHodiny;
   std::function<void()> fBehImportu;
+  std::function<void(const std::string&)> fHlaseniStavu;
+  std::optional<tVysledekBehu> fPosledniBeh;  // worker thread (or /RUN) only
   std::ostream* fOzvena = nullptr;
   tRezimBehu fRezim;
   tZpravaJednotky fZpravaJednotky;

@@ -165,7 +165,7 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
 
   int kontrol = 0;
   try {
-    ZapisPoDavkach<tAktivniSubjekty>(*t, prikaz, seznam, 203, 8, [&] {
+    ZapisPoDavkach<tAktivniSubjekty>(*t, prikaz, seznam, 203, 8, [&](std::int32_t) {
       ++kontrol;
       return false;
     });

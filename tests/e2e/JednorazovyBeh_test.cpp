@@ -13,6 +13,8 @@
 
 #include "service/ZamekBehu.h"
 #include "tests/e2e/ImportTestu.h"
+#include "tests/monitor/RozborMetrik.h"
+#include "tests/service/ProcesTestu.h"
 
 namespace vendrel {
 namespace {
@@ -78,9 +80,9 @@ class RunSwitchTest : public tImportTest {
   std::ostringstream chyby_;
 };
 
-TEST_F(RunSwitchTest, WritesTheProtocolAlsoToStandardOutputAndSucceedsDespiteAFailedUnit) {
+TEST_F(RunSwitchTest, WritesTheProtocolAlsoToStandardOutputAndFailsForAFailedUnit) {
   Sim({{"mode", "fault"}, {"param", "Nedostupné"}, {"country", "sk"}, {"operation", "defunct"}});
-  EXPECT_EQ(Spust(), 0);
+  EXPECT_EQ(Spust(), 1);
   const tRadky protokol = ZaznamyProtokolu(log_);
   EXPECT_EQ(BezZnacek(vystup_.str()), protokol);
   EXPECT_EQ(protokol.front(), "Zahájeno zpracování...");
@@ -149,19 +151,62 @@ TEST_F(RunSwitchTest, WaitsForTheServicesRunAndThenFindsNothingDue) {
   for (const tSeznamBehu* s : kSeznamyBehu) EXPECT_EQ(Pozadavku(*s), 0u);
 }
 
-TEST_F(RunSwitchTest, TheExecutableBesideItsConfigurationRunsOnce) {
-  // The executable reads the Config.ini of its own directory.
+// The executable reads the Config.ini of its own directory. Its exit status says whether every
+// due list succeeded; standard error carries the journal line of every unit that ended; the
+// metrics file tells the result of each list.
+TEST_F(RunSwitchTest, TheExecutableJournalsEveryUnitAndExitsByTheirResults) {
   const std::string program = adresar_ / "vendrel-creditcheck-import";
+  const std::string metriky = adresar_ / "creditcheck.prom";
   std::filesystem::copy_file(VENDREL_SLUZBA, program);
-  FILE* p = ::popen((program + " -run").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string vystup;
-  char blok[4096];
-  for (std::size_t n; (n = std::fread(blok, 1, sizeof blok, p)) > 0;) vystup.append(blok, n);
-  const int stav = ::pclose(p);
-  EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0) << vystup;
-  EXPECT_EQ(BezZnacek(vystup), ZaznamyProtokolu(log_));
+  std::ofstream(konfigurace_, std::ios::app) << "[Monitor]\r\nMetricsFile=" << metriky << "\r\n";
+  Sim({{"mode", "fault"}, {"param", "Nedostupné"}, {"country", "sk"}, {"operation", "defunct"}});
+
+  tVysledekProcesu v = Proved(adresar_, {program, "-run"});
+  EXPECT_EQ(v.Stav, 1) << v.Chyby;
+  EXPECT_EQ(BezZnacek(v.Vystup), ZaznamyProtokolu(log_));
+  const std::string chyba = ZaznamyProtokolu(log_).back();
+  const std::string predpona = "Chyba! Při zpracování došlo k chybě: ";
+  ASSERT_EQ(chyba.rfind(predpona, 0), 0u) << chyba;
+  EXPECT_EQ(v.Chyby,
+            "<6>CZ aktivní subjekty: import dokončen, zapsáno 200 položek, chyb 0\n"
+            "<6>CZ zaniklé subjekty: import dokončen, zapsáno 20 položek, chyb 0\n"
+            "<6>SK aktivní subjekty: import dokončen, zapsáno 60 položek, chyb 0\n"
+            "<3>SK zaniklé subjekty: import selhal: " +
+                chyba.substr(predpona.size()) + "\n");
+
+  const std::string vzorky = RozeberMetriky(metriky, adresar_.Cesta());
+  for (const char* radek : {
+           "vendrel_creditcheck_unit_result{country=SK,list=defunct,result=failed} 1",
+           "vendrel_creditcheck_unit_result{country=SK,list=active,result=success} 1",
+           "vendrel_creditcheck_unit_rows_written{country=CZ,list=active} 200",
+           "vendrel_creditcheck_last_success_timestamp_seconds{country=SK,list=defunct} 0",
+           "vendrel_creditcheck_last_run_failed_units{} 1",
+           "vendrel_creditcheck_last_run_success{} 0",
+       }) {
+    EXPECT_NE(vzorky.find(std::string(radek) + "\n"), std::string::npos) << radek << "\n" << vzorky;
+  }
+  EXPECT_NE(
+      vzorky.find("vendrel_creditcheck_last_success_timestamp_seconds{country=CZ,list=active} 1"),
+      std::string::npos)
+      << vzorky;
+
+  // Again: only the failed list is due, and succeeds now; lists not due count as success.
+  Sim({{"mode", "ok"}, {"country", "sk"}, {"operation", "defunct"}});
+  v = Proved(adresar_, {program, "/RUN"});
+  EXPECT_EQ(v.Stav, 0) << v.Chyby;
+  EXPECT_EQ(v.Chyby, "<6>SK zaniklé subjekty: import dokončen, zapsáno 10 položek, chyb 0\n");
   for (const tSeznamBehu* s : kSeznamyBehu) EXPECT_TRUE(CasUlozen(*s));
+  EXPECT_NE(
+      RozeberMetriky(metriky, adresar_.Cesta()).find("vendrel_creditcheck_last_run_success{} 1\n"),
+      std::string::npos);
+
+  // A run that fails as a whole: status 1 and its journal line.
+  std::ofstream(konfigurace_) << "[Main]\r\nServer=\r\nDatabase=" << (adresar_ / "chybi.fdb")
+                              << "\r\n";
+  v = Proved(adresar_, {program, "/run"});
+  EXPECT_EQ(v.Stav, 1);
+  EXPECT_EQ(v.Chyby.rfind("<3>Běh importu selhal: ", 0), 0u) << v.Chyby;
+  EXPECT_NE(v.Chyby.find("chybi.fdb"), std::string::npos) << v.Chyby;
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class ImportDatTest : public ::testing::Test {
   std::function<void()> fPoStazeni;       // called after every download
   tRezimBehu fRezim;                      // the switches of the next runs
   std::vector<tNahledJednotky> fNahledy;  // the units' outcomes of the last run
+  tPozorovatelBehu* fPozorovatel = nullptr;
   test::tTestDatabase fDb{test::tPripojeni::Embedded};
 
   tNastaveniImportu Nastaveni() const {
@@ -80,6 +81,7 @@ class ImportDatTest : public ::testing::Test {
     fNahledy.clear();
     beh.NastavRezim(fRezim,
                     [this](const tNahledJednotky& aNahled) { fNahledy.push_back(aNahled); });
+    beh.NastavPozorovatele(fPozorovatel);
     beh.Proved();
     return fProtokol;
   }
@@ -163,6 +165,48 @@ TEST_F(ImportDatTest, AFailedUnitIsRolledBackAloneAndTheRunGoesOn) {
   Beh();
   EXPECT_EQ(fStazeno, std::vector<std::string>{"CZ aktivní subjekty"});
   EXPECT_EQ(PocetAktivnichCZ(), 1);
+}
+
+// What an observer hears: every phase of a due unit, the staging progress after each row, and
+// every unit's result with its counts or message, also for lists not due and for a country
+// the database does not know.
+class tZaznamPozorovani : public tPozorovatelBehu {
+ public:
+  void ZacatekFaze(std::string_view aZeme, tDruhSeznamu aDruh,
+                   tFazeJednotky aFaze) noexcept override {
+    Udalosti.push_back(std::string(aZeme) + " " + NazevDruhu(aDruh) + " faze " +
+                       std::to_string(static_cast<int>(aFaze)));
+  }
+  void PrubehZapisu(std::int64_t aZapsano, std::int64_t aCelkem) noexcept override {
+    Udalosti.push_back(std::to_string(aZapsano) + "/" + std::to_string(aCelkem));
+  }
+  void KonecJednotky(const tJednotkaBehu& j) noexcept override {
+    Udalosti.push_back(j.Zeme + " " + NazevDruhu(j.Druh) + " konec " +
+                       std::to_string(static_cast<int>(j.Vysledek)) + " " +
+                       std::to_string(j.Zapsano) + " " + std::to_string(j.Chyb) + " " + j.Zprava);
+  }
+  std::vector<std::string> Udalosti;
+};
+
+TEST_F(ImportDatTest, TheObserverHearsPhasesProgressAndEveryUnitsResult) {
+  tZaznamPozorovani z;
+  fPozorovatel = &z;
+  fSeznamy[{&kAktivniSubjekty, "CZ"}] = {Aktivni(2)};
+  fSeznamy[{&kZanikleSubjekty, "CZ"}] = {"", "CreditCheck: spojení selhalo"};
+  fDb.Spust("UPDATE Zeme SET IsoZkratka = 'XX' WHERE Kod = 703;");
+  Beh();
+  // Phases 0 to 4: download, unpack, parse, staging, import; results 1 success, 2 failed,
+  // 3 country missing, 0 not due.
+  const std::string sk = "Nebyla nalezena země s ISO zkratkou SK.";
+  EXPECT_EQ(z.Udalosti,
+            (std::vector<std::string>{
+                "CZ aktivní faze 0", "CZ aktivní faze 1", "CZ aktivní faze 2", "CZ aktivní faze 3",
+                "1/2", "2/2", "CZ aktivní faze 4", "CZ aktivní konec 1 2 0 ", "CZ zaniklé faze 0",
+                "CZ zaniklé konec 2 0 0 CreditCheck: spojení selhalo",
+                "SK aktivní konec 3 0 0 " + sk, "SK zaniklé konec 3 0 0 " + sk}));
+  z.Udalosti.clear();
+  Beh();
+  EXPECT_EQ(z.Udalosti[0], "CZ aktivní konec 0 0 0 ");
 }
 
 // Rows the staging table refuses (an ICO longer than its column) among 30: ten in a row are

@@ -13,6 +13,7 @@
 #include "monitor/Nagios.h"
 #include "monitor/VysledekBehu.h"
 #include "monitor/ZaznamZurnalu.h"
+#include "tests/monitor/RozborMetrik.h"
 
 namespace vendrel {
 namespace {
@@ -160,28 +161,7 @@ class MetrikyTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(adresar_); }
 
-  // Runs Prometheus' own parser of the text format on aSoubor; its output is one line per
-  // sample, "name{labels} value", sorted, or the parser's error.
-  std::string Rozeber(const std::string& aSoubor) {
-    const std::string skript = adresar_ + "/rozbor.py";
-    std::ofstream(skript)
-        << "import sys\n"
-           "from prometheus_client.parser import text_string_to_metric_families\n"
-           "out = []\n"
-           "for f in text_string_to_metric_families(open(sys.argv[1]).read()):\n"
-           "    assert f.documentation and f.type == 'gauge', f.name\n"
-           "    for s in f.samples:\n"
-           "        l = ','.join('%s=%s' % kv for kv in sorted(s.labels.items()))\n"
-           "        out.append('%s{%s} %g' % (s.name, l, s.value))\n"
-           "print('\\n'.join(sorted(out)))\n";
-    const std::string prikaz = "/usr/bin/python3 " + skript + " " + aSoubor + " 2>&1";
-    FILE* p = ::popen(prikaz.c_str(), "r");
-    std::string vystup;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) vystup.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << vystup;
-    return vystup;
-  }
+  std::string Rozeber(const std::string& aSoubor) { return RozeberMetriky(aSoubor, adresar_); }
 
   std::string adresar_;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,18 +63,54 @@ class tNotifikace {
     return std::string(buf, static_cast<std::size_t>(n));
   }
 
-  // The next aPocet reports.
+  // The next aPocet reports of the host's status; the worker's texts on the way (the last run,
+  // a run's progress) are kept in Cinnost.
   std::vector<std::string> Prijmi(std::size_t aPocet) {
     std::vector<std::string> v;
     while (v.size() < aPocet) {
-      auto z = Prijmi();
-      if (!z) break;
-      v.push_back(*z);
+      if (!fHostitele.empty()) {
+        v.push_back(fHostitele.front());
+        fHostitele.erase(fHostitele.begin());
+      } else if (!PrijmiDalsi()) {
+        break;
+      }
     }
     return v;
   }
 
+  // Receives until Cinnost holds a text for which aHotovo holds; false when none came.
+  bool CekejNaCinnost(const std::function<bool(const std::string&)>& aHotovo) {
+    for (std::size_t i = 0;; ++i) {
+      while (i >= Cinnost.size()) {
+        if (!PrijmiDalsi()) return false;
+      }
+      if (aHotovo(Cinnost[i])) return true;
+    }
+  }
+
+  static bool JeTextPracovnika(const std::string& aZprava) {
+    for (const char* p : {"STATUS=Dosud žádný běh", "STATUS=Poslední běh ", "STATUS=Import: "}) {
+      if (aZprava.rfind(p, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> Cinnost;  // the worker's texts, without "STATUS=", in order
+
  private:
+  // One more datagram, sorted into Cinnost or the host's reports.
+  bool PrijmiDalsi() {
+    auto z = Prijmi();
+    if (!z) return false;
+    if (JeTextPracovnika(*z)) {
+      Cinnost.push_back(z->substr(std::strlen("STATUS=")));
+    } else {
+      fHostitele.push_back(*z);
+    }
+    return true;
+  }
+
+  std::vector<std::string> fHostitele;  // received, not yet taken by Prijmi
   std::string fCesta;
   int fFd = -1;
 };
