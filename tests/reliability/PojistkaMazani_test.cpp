@@ -67,6 +67,7 @@ TEST(DeletionGuardProcess, DryRunForetellsTheRefusedShrinkAndForceReleasesIt) {
   const std::string casCZ =
       Radky(cil, "SELECT StazeniDat FROM CreditCheckInfo WHERE Zeme = 203").at(0);
   v = sluzba.Proved("/RUN");
+  EXPECT_EQ(v.Stav, 1) << v.Chyby;  // a unit failed
   const std::vector<std::string> zaznamy = sluzba.Protokol();
   EXPECT_TRUE(Obsahuje(zaznamy,
                        "- import dokončen. Celkový počet položek: 100. Smazané staré záznamy: 300, "
@@ -79,7 +80,7 @@ TEST(DeletionGuardProcess, DryRunForetellsTheRefusedShrinkAndForceReleasesIt) {
       "záznamů (o 66,7 %), povoleno nejvýše 10 % (MaxShrinkPercent). Je-li seznam v pořádku, "
       "naimportujte jej jednou příkazem /RUN /FORCE.";
   EXPECT_TRUE(Obsahuje(zaznamy, kChybaJednotky + odmitnuti));
-  EXPECT_NE(v.Chyby.find("<3>CZ aktivní subjekty: " + odmitnuti), std::string::npos) << v.Chyby;
+  EXPECT_NE(v.Chyby.find("<3>CZ aktivní subjekty: import selhal: " + odmitnuti), std::string::npos) << v.Chyby;
   auto cesky = [](std::vector<std::string> aRadky) {
     std::erase_if(aRadky, [](const std::string& r) { return !r.starts_with("203|"); });
     return aRadky;
