@@ -6,7 +6,9 @@
 //
 // The run gets all it needs when it is made: the configuration values, the download function
 // (the CreditCheck client in the service, anything in tests), where its protocol lines go, and
-// a stop token, checked after every staging row.
+// a stop token. A stop interrupts a download in progress and cancels a database call in
+// progress (tHlidacDatabaze); the unit then rolls back and every later unit writes its abort line
+// without touching the database or the network.
 //
 // Thread-safety: a run belongs to the thread that calls Proved; the stop may be requested from
 // any thread. The download function and the protocol sink are called on that thread only.
@@ -17,6 +19,7 @@
 #include <stop_token>
 #include <string>
 
+#include "common/Chyba.h"
 #include "common/DatumCas.h"
 #include "creditcheck/Nastaveni.h"
 #include "db/Kontrakt.h"
@@ -24,6 +27,7 @@
 namespace vendrel {
 
 class TIBTransaction;
+class tHlidacDatabaze;
 
 // The configuration values of a run (Config.ini, read by the worker).
 struct tNastaveniImportu {
@@ -35,6 +39,8 @@ struct tNastaveniImportu {
   std::int32_t DataMinProdlevaMinut = 600;
   std::int32_t ZanikMinProdlevaMinut = 43200;
   std::int32_t StagingBatch = 1;  // rows per staging round trip, at least 1
+  // Longest step in the database before the connection is closed ([Import] DatabaseCallLimit).
+  std::int32_t DatabaseCallLimitS = 1800;
   std::uint64_t MaxRozbalenoB = tCreditCheckNastaveni{}.MaxRozbalenoB;
 };
 
@@ -61,6 +67,9 @@ class tImportDat {
   void Proved();
 
  private:
+  void ProvedBeh();
+  // The run's end: commit, or a rollback after a stop.
+  void UkonciTransakci(TIBTransaction& aTransakce);
   void ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme, tDatumCas aServerTime);
   template <class TDruh>
   void ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme, std::int16_t aKodZeme,
@@ -71,11 +80,18 @@ class tImportDat {
   // Stores the server's current time as the last download of a kind.
   static void ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZeme,
                               const std::string& aSloupec);
+  // After a stop request: writes the abort line of a unit that is left out and returns true.
+  bool VynechanPoZastaveni();
+  // The failure of a unit: rolled back, its line written. A connection closed by the
+  // watchdog's limit ends the run instead (the connection is gone).
+  void SelhaniJednotky(TIBTransaction& aTransakce, const tChyba& aChyba);
 
   tNastaveniImportu fNastaveni;
   tStahovani fStahni;
   tZapisProtokolu fProtokoluj;
   std::stop_token fStop;
+  tHlidacDatabaze* fHlidac = nullptr;  // during Proved
+  bool fLimitVyprsel = false;          // the watchdog's limit closed the run's connection
 };
 
 }  // namespace vendrel

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -30,6 +32,9 @@ namespace vendrel {
 namespace {
 
 constexpr const char* kProgram = "vendrel-creditcheck-import";
+
+// How long a stop waits for the worker before the process ends without it.
+constexpr std::chrono::milliseconds kLimitUkonceniPracovnika{4000};
 
 int Instaluj(const tPrikazovaRadka& aRadka) {
   return tInstalaceSluzby::ZProstredi().Instaluj(CestaSpustitelnehoSouboru(), aRadka.Silent,
@@ -215,6 +220,12 @@ int BehSluzby() {
   // Before any thread exists, so that every thread inherits the blocked signals.
   tPrijemSignalu signaly({SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP});
   TVendrelCreditCheckImpService modul;
+  // A stop ends the process within seconds in every phase: the run stops its download and
+  // cancels its database call, but an attach cannot be cancelled (up to its connect timeout).
+  modul.NastavLimitUkonceni(kLimitUkonceniPracovnika, [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
   tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
   rizeni.Start();
   int stav = 0;

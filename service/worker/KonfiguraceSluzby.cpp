@@ -28,6 +28,8 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   k.DataMinProdlevaMinut = ini.ReadInteger("Import", "DataMinProdlevaMinut", 600);
   k.ZanikMinProdlevaMinut = ini.ReadInteger("Import", "ZanikMinProdlevaMinut", 43200);
   k.StagingBatch = std::max(ini.ReadInteger("Import", "StagingBatch", 1), 1);
+  const std::int32_t limitDb = ini.ReadInteger("Import", "DatabaseCallLimit", 1800);
+  k.DatabaseCallLimitS = limitDb > 0 ? limitDb : 1800;
 
   tCreditCheckNastaveni& cc = k.CreditCheck;
   cc.UrlCZ = ini.ReadString("CreditCheck", "UrlCZ", "");

@@ -51,11 +51,30 @@ tOdberatCreditCheckThread::~tOdberatCreditCheckThread() {
 void tOdberatCreditCheckThread::Start() {
   if (fSpusteno) throw tChyba("Vlákno služby již bylo spuštěno");
   fSpusteno = true;
-  fVlakno = std::thread([this] { Execute(); });
+  fVlakno = std::thread([this] {
+    Execute();
+    {
+      std::lock_guard lock(fKonecZamek);
+      fSkoncilo = true;
+    }
+    fKonecSignal.notify_all();
+  });
 }
 
 void tOdberatCreditCheckThread::WaitFor() {
   if (fVlakno.joinable()) fVlakno.join();
+}
+
+bool tOdberatCreditCheckThread::CekejNaKonec(std::chrono::milliseconds aLimit) {
+  if (!fVlakno.joinable()) return true;
+  std::unique_lock lock(fKonecZamek);
+  return fKonecSignal.wait_for(lock, aLimit, [this] { return fSkoncilo; });
+}
+
+void tOdberatCreditCheckThread::ZapisUkonceni() {
+  if (fUkonceniZapsano.exchange(true)) return;
+  Protokoluj("Služba ukončena");
+  Protokoluj("");
 }
 
 bool tOdberatCreditCheckThread::Pozastaveno() const {
@@ -121,6 +140,7 @@ void tOdberatCreditCheckThread::ProvedImport() {
   n.DataMinProdlevaMinut = fDataMinProdlevaMinut;
   n.ZanikMinProdlevaMinut = fZanikMinProdlevaMinut;
   n.StagingBatch = fStagingBatch;
+  n.DatabaseCallLimitS = fDatabaseCallLimitS;
   if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
   tImportDat(
       std::move(n), &StahniZCreditCheck, [this](const std::string& aText) { Protokoluj(aText); },
@@ -152,6 +172,7 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fDataMinProdlevaMinut = k->DataMinProdlevaMinut;
   fZanikMinProdlevaMinut = k->ZanikMinProdlevaMinut;
   fStagingBatch = k->StagingBatch;
+  fDatabaseCallLimitS = k->DatabaseCallLimitS;
   fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
 }
 
@@ -172,10 +193,7 @@ void tOdberatCreditCheckThread::Execute() {
     NaplanujDalsiImport();
     // No per-thread initialisation: libxml2 and libcurl are initialised once per process.
 
-    auto ukonceni = [this] {
-      Protokoluj("Služba ukončena");
-      Protokoluj("");
-    };
+    auto ukonceni = [this] { ZapisUkonceni(); };
     try {
       while (!Terminated()) {
         try {

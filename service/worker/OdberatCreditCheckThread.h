@@ -15,6 +15,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -37,7 +39,9 @@ inline constexpr const char* kVerzeSluzby = "22.84";
 inline constexpr const char* kNazevSluzby = "VendrelCreditCheckImpService";
 
 // The unit file's name: the service name followed by ".service".
-inline std::string JmenoJednotky() { return std::string(kNazevSluzby) + ".service"; }
+inline std::string JmenoJednotky() {
+  return std::string(kNazevSluzby) + ".service";
+}
 
 // The absolute path of the running executable (from /proc/self/exe). Throws tChyba.
 std::string CestaSpustitelnehoSouboru();
@@ -60,6 +64,12 @@ class tOdberatCreditCheckThread {
   void Terminate() { fStop.request_stop(); }
   // Blocks until the thread body has returned (at once when it was never started).
   void WaitFor();
+  // Waits at most aLimit for the thread body to return; true when it has (or never started).
+  // WaitFor is still needed before destruction.
+  bool CekejNaKonec(std::chrono::milliseconds aLimit);
+  // Writes "Služba ukončena" and the empty line once per worker: by the thread body at its end,
+  // or by the host that ends the process without waiting for the thread any longer.
+  void ZapisUkonceni();
   bool Terminated() const { return fStop.stop_requested(); }
 
   // The paused flag: while set no run starts. It takes effect at the next pass of the loop.
@@ -133,6 +143,7 @@ class tOdberatCreditCheckThread {
   std::string fDatabaseRole;
   std::string fLog;
   std::int32_t fStagingBatch = 1;
+  std::int32_t fDatabaseCallLimitS = 1800;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   mutable std::mutex fKonfiguraceZamek;
 
@@ -144,6 +155,10 @@ class tOdberatCreditCheckThread {
   std::ostream* fOzvena = nullptr;
   std::stop_source fStop;
   bool fSpusteno = false;  // host thread only
+  std::atomic<bool> fUkonceniZapsano{false};
+  std::mutex fKonecZamek;
+  std::condition_variable fKonecSignal;
+  bool fSkoncilo = false;  // under fKonecZamek: the thread body has returned
   std::thread fVlakno;
 };
 
