@@ -168,3 +168,51 @@ INSTANTIATE_TEST_SUITE_P(, StopTest, ::testing::ValuesIn(kFaze),
 
 }  // namespace
 }  // namespace vendrel
+
+namespace vendrel {
+namespace {
+
+// No stop: a server that stops answering in the middle of the staging holds the run only until
+// [Import] DatabaseCallLimit, then the connection is closed and the run ends with its message.
+TEST(DatabaseCallLimitTest, EndsARunOnAServerThatStoppedAnswering) {
+  test::tTestDatabase db(test::tPripojeni::Tcp);
+  const tCilDatabaze cil = CilDatabaze(db);
+  const tSnimek pred = Snimek(cil);
+  std::optional<test::tZamrzajiciRelay> relay(std::in_place);
+  tCilDatabaze cilSluzby = cil;
+  cilSluzby.Server = relay->Server();
+
+  tSluzbaVProcesu sluzba;
+  sim::tNastaveni nastaveni;
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 1000000;
+  tBeziciSimulator simulator(sluzba.Adresar() / "sim", nastaveni);
+  sluzba.NastavKonfiguraci(SekceMain(cilSluzby) + "[Import]\r\nDatabaseCallLimit=3\r\n" +
+                           simulator.Konfigurace());
+  const std::string vystup = sluzba.Adresar() / "run.out";
+  const pid_t beh = sluzba.SpustPrepinac("/RUN", vystup, sluzba.Adresar() / "run.err");
+  ASSERT_TRUE(CekejNa([&] { return VlozenoJinymiSpojenimi(cil) >= 2000; }, 120));
+  relay->Zmraz();
+
+  int stav = -2;
+  const bool skoncil = CekejNa(
+      [&] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(beh), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == beh;
+      },
+      60);
+  if (!skoncil) ::kill(beh, SIGKILL);
+  stav = PockejNaProces(beh);
+  ASSERT_TRUE(skoncil) << "/RUN still waits for the frozen server";
+  EXPECT_EQ(stav, 1);
+  const std::string text = PrectiSoubor(vystup);
+  EXPECT_NE(text.find("Databáze: volání nebylo dokončeno v časovém limitu 3 s (DatabaseCallLimit "
+                      "v Config.ini), spojení bylo ukončeno."),
+            std::string::npos)
+      << text;
+  relay.reset();
+  EXPECT_EQ(Snimek(cil), pred);
+}
+
+}  // namespace
+}  // namespace vendrel
