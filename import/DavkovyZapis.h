@@ -64,6 +64,8 @@ class tZapisPoRadcich {
       fPrikaz.ExecQuery();
       ++Vysledek.Zapsano;
       ZaSebou = 0;
+    } catch (const tPreruseni&) {
+      throw;  // a stop cancelled the row: no row error, the unit ends
     } catch (...) {
       ++Vysledek.Chyb;
       if (++ZaSebou > kMaxChybZaSebou) throw;
@@ -205,6 +207,8 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
       if (!d && !b.Nejde[hlidany]) {
         try {
           d = std::make_unique<tDavka<TDruh>>(aTransakce, n, delkaIco, hlidany == 1);
+        } catch (const tPreruseni&) {
+          throw;
         } catch (const tChyba&) {
           b.Nejde[hlidany] = true;
         }
@@ -212,6 +216,8 @@ tVysledekZapisu ZapisPoDavkach(TIBTransaction& aTransakce, TIBSQL& aPrikaz,
       if (!d) continue;
       try {
         stav = d->Proved(aKodZeme, od, radky.ZaSebou, aSeznam);
+      } catch (const tPreruseni&) {
+        throw;  // a stop, not a block the server refused
       } catch (const tChyba&) {
         // The block's statement savepoint has undone it; the guarded block, or else the rows
         // one by one, follow.

@@ -6,7 +6,9 @@
 //
 // The run gets all it needs when it is made: the configuration values, the download function
 // (the CreditCheck client in the service, anything in tests), where its protocol lines go, and
-// a stop token, checked after every staging row. An observer (NastavPozorovatele) hears the
+// a stop token. A stop interrupts a download in progress and cancels a database call in
+// progress (tHlidacDatabaze); the unit then rolls back and every later unit writes its abort line
+// without touching the database or the network. An observer (NastavPozorovatele) hears the
 // phases and staging progress of every unit and the result of each unit as it ends.
 //
 // Thread-safety: a run belongs to the thread that calls Proved; the stop may be requested from
@@ -19,6 +21,7 @@
 #include <stop_token>
 #include <string>
 
+#include "common/Chyba.h"
 #include "common/DatumCas.h"
 #include "creditcheck/Nastaveni.h"
 #include "db/Kontrakt.h"
@@ -28,6 +31,7 @@
 namespace vendrel {
 
 class TIBTransaction;
+class tHlidacDatabaze;
 
 // The configuration values of a run (Config.ini, read by the worker).
 struct tNastaveniImportu {
@@ -39,6 +43,8 @@ struct tNastaveniImportu {
   std::int32_t DataMinProdlevaMinut = 600;
   std::int32_t ZanikMinProdlevaMinut = 43200;
   std::int32_t StagingBatch = 1;  // rows per staging round trip, at least 1
+  // Longest step in the database before the connection is closed ([Import] DatabaseCallLimit).
+  std::int32_t DatabaseCallLimitS = 1800;
   std::uint64_t MaxRozbalenoB = tCreditCheckNastaveni{}.MaxRozbalenoB;
   // A unit whose refused staging rows exceed this share of its rows is not imported.
   std::int32_t MaxChybnychRadkuProcent = 1;
@@ -105,6 +111,9 @@ class tImportDat {
   }
 
  private:
+  void ProvedBeh();
+  // The run's end: commit, or a rollback after a stop.
+  void UkonciTransakci(TIBTransaction& aTransakce);
   void ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme, tDatumCas aServerTime);
   template <class TDruh>
   void ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme, std::int16_t aKodZeme,
@@ -120,6 +129,11 @@ class tImportDat {
   void HlidejZmenseni(const tPoctyImportu& aPocty, tNahledJednotky& aNahled);
   // A country whose lists cannot be imported: its units' outcomes in a dry run.
   void ZemeNelzeImportovat(const std::string& aZeme, const std::string& aDuvod);
+  // After a stop request: writes the abort line of a unit that is left out and returns true.
+  bool VynechanPoZastaveni();
+  // The failure of a unit: rolled back, its line written. A connection closed by the
+  // watchdog's limit ends the run instead (the connection is gone).
+  void SelhaniJednotky(TIBTransaction& aTransakce, const tChyba& aChyba);
 
   tNastaveniImportu fNastaveni;
   tStahovani fStahni;
@@ -129,6 +143,8 @@ class tImportDat {
   tZpravaJednotky fZprava;
   tPozorovatelBehu fNikdo;
   tPozorovatelBehu* fPozorovatel = &fNikdo;
+  tHlidacDatabaze* fHlidac = nullptr;  // during Proved
+  bool fLimitVyprsel = false;          // the watchdog's limit closed the run's connection
 };
 
 }  // namespace vendrel

@@ -1,6 +1,7 @@
 // The import run (ImportDat.h).
 #include "import/ImportDat.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "db/Kontrakt.h"
 #include "import/DavkovyZapis.h"
 #include "import/DruhDat.h"
+#include "import/HlidacDatabaze.h"
 #include "import/Pojistky.h"
 
 namespace vendrel {
@@ -35,12 +37,45 @@ std::string Stahni<tZanikleSubjekty>(tCreditCheck& aKlient, const std::string& a
   return aKlient.GetZanikleSubjektyCompressed(aZeme);
 }
 
+// The connection's watchdog for the time of a run: made after the attach and ended after the
+// connection is closed, so that the rollback and the detach on the way out of a failure are
+// watched too. It publishes itself to the run and leaves the limit's verdict behind.
+class tHlidaniSpojeni {
+ public:
+  tHlidaniSpojeni(TIBDatabase& aDatabaze, const tNastaveniImportu& aNastaveni,
+                  std::stop_token aStop, tHlidacDatabaze*& aUkazatel, bool& aVyprselo)
+      : fDatabaze(aDatabaze),
+        fHlidac(aDatabaze, std::move(aStop), std::chrono::seconds(aNastaveni.DatabaseCallLimitS)),
+        fUkazatel(aUkazatel),
+        fVyprselo(aVyprselo) {
+    fUkazatel = &fHlidac;
+    fVyprselo = false;
+  }
+  ~tHlidaniSpojeni() {
+    fHlidac.Uklid();
+    try {
+      fDatabaze.SetConnected(false);
+    } catch (...) {
+      // An error is already on its way out; the connection is closed either way.
+    }
+    fVyprselo = fHlidac.Vyprselo();
+    fUkazatel = nullptr;
+  }
+  tHlidaniSpojeni(const tHlidaniSpojeni&) = delete;
+  tHlidaniSpojeni& operator=(const tHlidaniSpojeni&) = delete;
+
+ private:
+  TIBDatabase& fDatabaze;
+  tHlidacDatabaze fHlidac;
+  tHlidacDatabaze*& fUkazatel;
+  bool& fVyprselo;
+};
+
 }  // namespace
 
 std::string StahniZCreditCheck(const kontrakt::tDruh& aDruh, const std::string& aZeme,
                                std::stop_token aStop) {
-  (void)aStop;  // the client cannot interrupt a download in progress yet
-  tCreditCheck klient;
+  tCreditCheck klient(std::move(aStop));  // a stop interrupts the download in progress
   return &aDruh == &kontrakt::kAktivniSubjekty ? Stahni<tAktivniSubjekty>(klient, aZeme)
                                                : Stahni<tZanikleSubjekty>(klient, aZeme);
 }
@@ -63,10 +98,26 @@ void tImportDat::ZapisCasStazeni(TIBTransaction& aTransakce, std::int16_t aKodZe
 }
 
 void tImportDat::Proved() {
+  try {
+    ProvedBeh();
+  } catch (const tPreruseni&) {
+    // The watchdog closed a connection that stopped answering: say so, not "stopped".
+    if (fLimitVyprsel) {
+      throw tChyba(
+          Format("Databáze: volání nebylo dokončeno v časovém limitu %d s (DatabaseCallLimit v "
+                 "Config.ini), spojení bylo ukončeno.",
+                 {fNastaveni.DatabaseCallLimitS}));
+    }
+    throw;
+  }
+}
+
+void tImportDat::ProvedBeh() {
   // Declared in this order so that the transaction is released before the connection.
   TIBDatabase databaze;
   IbConnect(&databaze, fNastaveni.DatabaseServer, fNastaveni.DatabaseName, fNastaveni.DatabaseUser,
             fNastaveni.DatabasePassword, fNastaveni.DatabaseRole);
+  const tHlidaniSpojeni hlidani(databaze, fNastaveni, fStop, fHlidac, fLimitVyprsel);
   std::unique_ptr<TIBTransaction> transakce = IbCreateTransaction(&databaze, false, false);
   transakce->SetAllowAutoStart(false);
   transakce->SetDefaultDatabase(&databaze);
@@ -75,12 +126,9 @@ void tImportDat::Proved() {
   try {
     const tDatumCas serverTime = IbServerTime(*transakce);
     for (const char* zeme : kontrakt::kZeme) ZpracujZemi(*transakce, zeme, serverTime);
-    if (fRezim.Nanecisto) {
-      IbRollback(*transakce);  // every unit has been undone already; nothing else may stay
-    } else {
-      IbCommit(*transakce);
-    }
+    UkonciTransakci(*transakce);
   } catch (...) {
+    fHlidac->Uklid();
     // The cause is reported, not a rollback that fails after it (a lost connection fails
     // both); the transaction's destructor tries once more.
     try {
@@ -93,11 +141,45 @@ void tImportDat::Proved() {
   databaze.SetConnected(false);
 }
 
+void tImportDat::UkonciTransakci(TIBTransaction& aTransakce) {
+  fHlidac->Uklid();
+  // After a stop nothing is left to commit (each unit that completed has committed itself),
+  // and a rollback also ends a transaction whose connection the stop has closed. A dry run has
+  // undone every unit already; nothing else may stay.
+  if (fStop.stop_requested() || fRezim.Nanecisto) {
+    IbRollback(aTransakce);
+  } else {
+    IbCommit(aTransakce);
+  }
+}
+
+bool tImportDat::VynechanPoZastaveni() {
+  if (!fStop.stop_requested()) return false;
+  fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {tPreruseni().what()}));
+  return true;
+}
+
+void tImportDat::SelhaniJednotky(TIBTransaction& aTransakce, const tChyba& aChyba) {
+  if (fHlidac->Vyprselo()) throw;  // the connection is gone: the run ends (Proved)
+  fHlidac->Uklid();
+  // A rollback that fails itself leaves here and ends the run, without this unit's line.
+  IbRollbackRetaining(aTransakce);
+  fHlidac->Prace();
+  fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {aChyba.what()}));
+}
+
 template <class TDruh>
 void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZeme,
                              std::int16_t aKodZeme, std::int32_t aProdlevaMinut,
                              tDatumCas aServerTime) {
   const kontrakt::tDruh& druh = TDruh::kKontrakt;
+  // Not downloaded, and no query on a cancelled connection.
+  if (VynechanPoZastaveni()) {
+    fPozorovatel->KonecJednotky(
+        {aZeme, druh.Druh, tVysledekJednotky::Chyba, 0, 0, tPreruseni().what()});
+    return;
+  }
+  fHlidac->Zije();
   const tDatumCas posledni = DejCasStazeni(aTransakce, aKodZeme, druh.SloupecStazeni);
   const bool naRade = kontrakt::JeNaRade(posledni, aProdlevaMinut, aServerTime);
   if (!naRade && !fRezim.Nanecisto) {
@@ -114,9 +196,7 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
   auto faze = [&](tFazeJednotky aFaze) { fPozorovatel->ZacatekFaze(aZeme, druh.Druh, aFaze); };
   // A unit that fails is rolled back alone; the run goes on with the next one.
   auto selhani = [&](const tChyba& e) {
-    // A rollback that fails itself leaves here and ends the run, without this unit's line.
-    IbRollbackRetaining(aTransakce);
-    fProtokoluj(Format("Chyba! Při zpracování došlo k chybě: %s", {e.what()}));
+    SelhaniJednotky(aTransakce, e);
     nahled.Chyba = e.what();
     fPozorovatel->KonecJednotky({aZeme, druh.Druh, tVysledekJednotky::Chyba, 0, 0, e.what()});
   };
@@ -129,6 +209,8 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
       prikaz.SetSQL(druh.Staging);
       typename TDruh::tSeznam seznam;
       {
+        // Download, unpacking and parsing watch the stop themselves.
+        const tHlidacDatabaze::tMimoDatabazi mimo(*fHlidac);
         tPametovyProud proud;
         {
           fProtokoluj(
@@ -145,12 +227,14 @@ void tImportDat::ZpracujDruh(TIBTransaction& aTransakce, const std::string& aZem
         seznam.Nacti(&proud, fNastaveni.MaxRozbalenoB);
         fProtokoluj(Format("- položky načteny, celkem %d položek", {seznam.Count()}));
         nahled.Polozek = static_cast<std::int64_t>(seznam.Count());
+        if (fStop.stop_requested()) Preruseni();  // unpacking and parsing are not interrupted
       }
       fProtokoluj(Format("%0:s Zápis dat do dočasné tabulky (%1:s)...", {aZeme, druh.Popis}));
       faze(tFazeJednotky::Zapis);
       const auto celkem = static_cast<std::int64_t>(seznam.Count());
       // Called after every row or batch with the rows done so far.
       const auto ukonceno = [this, celkem](std::int32_t aHotovo) {
+        fHlidac->Zije();
         fPozorovatel->PrubehZapisu(aHotovo, celkem);
         return fStop.stop_requested();
       };
@@ -238,6 +322,15 @@ void tImportDat::ZemeNelzeImportovat(const std::string& aZeme, const std::string
 
 void tImportDat::ZpracujZemi(TIBTransaction& aTransakce, const std::string& aZeme,
                              tDatumCas aServerTime) {
+  if (fStop.stop_requested()) {
+    // No query after a stop: each unit of the country writes its abort line.
+    for (const kontrakt::tDruh* druh : kontrakt::kDruhy) {
+      VynechanPoZastaveni();
+      fPozorovatel->KonecJednotky(
+          {VelkaAscii(aZeme), druh->Druh, tVysledekJednotky::Chyba, 0, 0, tPreruseni().what()});
+    }
+    return;
+  }
   const std::string zeme = VelkaAscii(aZeme);
   const std::int32_t kod = IbSelectInteger(aTransakce, Format(kontrakt::kZemeKod, {zeme}));
   // Observer: both lists of a country that cannot be imported.

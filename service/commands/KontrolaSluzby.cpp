@@ -143,6 +143,7 @@ void VypisNastaveni(const std::string& aSoubor, const tKonfiguraceSluzby& k,
           << "  DataMinProdlevaMinut: " << k.DataMinProdlevaMinut << '\n'
           << "  ZanikMinProdlevaMinut: " << k.ZanikMinProdlevaMinut << '\n'
           << "  StagingBatch: " << k.StagingBatch << '\n'
+          << "  DatabaseCallLimit: " << k.DatabaseCallLimitS << " s\n"
           << "  UrlCZ: " << hodnota(cc.UrlCZ, "(vestavěná adresa)") << '\n'
           << "  UrlSK: " << hodnota(cc.UrlSK, "(vestavěná adresa)") << '\n'
           << "  CaFile: " << hodnota(cc.CaFile, "(žádný)") << '\n'

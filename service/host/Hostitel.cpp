@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -33,6 +35,9 @@ namespace vendrel {
 namespace {
 
 constexpr const char* kProgram = "vendrel-creditcheck-import";
+
+// How long a stop waits for the worker before the process ends without it.
+constexpr std::chrono::milliseconds kLimitUkonceniPracovnika{4000};
 
 int Instaluj(const tPrikazovaRadka& aRadka) {
   return tInstalaceSluzby::ZProstredi().Instaluj(CestaSpustitelnehoSouboru(), aRadka.Silent,
@@ -329,6 +334,12 @@ int BehSluzby() {
     pracovnik->NastavHlaseniStavu(
         [&hlaseni](const std::string& aText) { hlaseni.HlasCinnost(aText); });
     return pracovnik;
+  });
+  // A stop ends the process within seconds in every phase: the run stops its download and
+  // cancels its database call, but an attach cannot be cancelled (up to its connect timeout).
+  modul.NastavLimitUkonceni(kLimitUkonceniPracovnika, [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
   });
   tRidiciVlakno rizeni(modul, hlaseni, [&signaly] { signaly.Probud(); });
   rizeni.Start();

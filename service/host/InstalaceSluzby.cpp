@@ -118,8 +118,9 @@ std::string TextJednotky(std::string_view aSpustitelnySoubor) {
   t += "RestartSec=30s\n";
   // 78: Config.ini cannot be used; restarting would not help.
   t += "RestartPreventExitStatus=78\n";
-  // A stop waits for the run in progress to wind down (each due list is still downloaded).
-  t += "TimeoutStopSec=10min\n";
+  // The service ends within about 5 s of SIGTERM in every phase; the margin is for a loaded
+  // machine.
+  t += "TimeoutStopSec=30\n";
   // The hardening of the packaged unit where it does not depend on known paths or a user of
   // its own: the executable, Config.ini, the protocol and an embedded database may lie
   // anywhere, and the service runs as root. So no ProtectSystem=strict or ProtectHome, no

@@ -1,5 +1,8 @@
 #include "service/VendrelCreditCheckImpService.h"
 
+#include <cstdint>
+
+#include "common/Format.h"
 #include "monitor/ZaznamZurnalu.h"
 
 namespace vendrel {
@@ -46,6 +49,14 @@ void TVendrelCreditCheckImpService::ServiceContinue(bool& aContinued) {
 void TVendrelCreditCheckImpService::UkonciVlakno() {
   if (!fOdbCreditCheck) return;
   fOdbCreditCheck->Terminate();
+  if (fPoLimitu && !fOdbCreditCheck->CekejNaKonec(fLimitUkonceni)) {
+    ZapisDoZurnalu(tPriorita::Varovani,
+                   Format("Vlákno služby neskončilo do %d ms po požadavku na ukončení; proces "
+                          "končí bez něj (nepotvrzenou práci vrátí databázový server).",
+                          {static_cast<std::int64_t>(fLimitUkonceni.count())}));
+    fOdbCreditCheck->ZapisUkonceni();
+    fPoLimitu();
+  }
   fOdbCreditCheck->WaitFor();
   fOdbCreditCheck.reset();
 }

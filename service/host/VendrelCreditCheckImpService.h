@@ -9,6 +9,7 @@
 // a worker that is still there.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,15 +41,27 @@ class TVendrelCreditCheckImpService {
   void ServiceContinue(bool& aContinued);
   void ServiceShutdown();
 
+  // Bounds the wait for the worker on stop and shutdown: when its thread body has not returned
+  // aLimit after the request (an attach, which cannot be cancelled, may take up to its connect
+  // timeout), the protocol gets its closing lines and aPoLimitu is called: the host ends the
+  // process there (a database server rolls back what the lost connection left uncommitted).
+  // Should aPoLimitu return, the wait goes on without a limit. Without this: no limit.
+  void NastavLimitUkonceni(std::chrono::milliseconds aLimit, std::function<void()> aPoLimitu) {
+    fLimitUkonceni = aLimit;
+    fPoLimitu = std::move(aPoLimitu);
+  }
+
   // The worker, or nullptr when none runs.
   tOdberatCreditCheckThread* OdbCreditCheck() const { return fOdbCreditCheck.get(); }
 
  private:
-  // Terminates the worker, waits for it without a time limit and destroys it.
+  // Terminates the worker, waits for it (see NastavLimitUkonceni) and destroys it.
   void UkonciVlakno();
 
   tVytvorPracovnika fVytvorPracovnika;
   std::unique_ptr<tOdberatCreditCheckThread> fOdbCreditCheck;
+  std::chrono::milliseconds fLimitUkonceni{0};
+  std::function<void()> fPoLimitu;
 };
 
 }  // namespace vendrel

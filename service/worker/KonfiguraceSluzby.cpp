@@ -32,6 +32,8 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   // only when it says 100 or more.
   k.MaxFailedRowsPercent = std::clamp(ini.ReadInteger("Import", "MaxFailedRowsPercent", 1), 0, 100);
   k.MaxShrinkPercent = std::clamp(ini.ReadInteger("Import", "MaxShrinkPercent", 10), 0, 100);
+  const std::int32_t limitDb = ini.ReadInteger("Import", "DatabaseCallLimit", 1800);
+  k.DatabaseCallLimitS = limitDb > 0 ? limitDb : 1800;
 
   tCreditCheckNastaveni& cc = k.CreditCheck;
   cc.UrlCZ = ini.ReadString("CreditCheck", "UrlCZ", "");

@@ -24,9 +24,10 @@ struct tKonfiguraceSluzby {
   std::string Time;  // the schedule text, unparsed
   std::int32_t DataMinProdlevaMinut = 600;
   std::int32_t ZanikMinProdlevaMinut = 43200;
-  std::int32_t StagingBatch = 1;          // at least 1
-  std::int32_t MaxFailedRowsPercent = 1;  // 0 to 100
-  std::int32_t MaxShrinkPercent = 10;     // 0 to 100; 100: no deletion guard
+  std::int32_t StagingBatch = 1;           // at least 1
+  std::int32_t MaxFailedRowsPercent = 1;   // 0 to 100
+  std::int32_t MaxShrinkPercent = 10;      // 0 to 100; 100: no deletion guard
+  std::int32_t DatabaseCallLimitS = 1800;  // [Import] DatabaseCallLimit, at least 1
   tCreditCheckNastaveni CreditCheck;
   std::string MetricsFile;  // [Monitor] MetricsFile: the metrics file; empty: none
 };

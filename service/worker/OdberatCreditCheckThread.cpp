@@ -56,11 +56,30 @@ tOdberatCreditCheckThread::~tOdberatCreditCheckThread() {
 void tOdberatCreditCheckThread::Start() {
   if (fSpusteno) throw tChyba("Vlákno služby již bylo spuštěno");
   fSpusteno = true;
-  fVlakno = std::thread([this] { Execute(); });
+  fVlakno = std::thread([this] {
+    Execute();
+    {
+      std::lock_guard lock(fKonecZamek);
+      fSkoncilo = true;
+    }
+    fKonecSignal.notify_all();
+  });
 }
 
 void tOdberatCreditCheckThread::WaitFor() {
   if (fVlakno.joinable()) fVlakno.join();
+}
+
+bool tOdberatCreditCheckThread::CekejNaKonec(std::chrono::milliseconds aLimit) {
+  if (!fVlakno.joinable()) return true;
+  std::unique_lock lock(fKonecZamek);
+  return fKonecSignal.wait_for(lock, aLimit, [this] { return fSkoncilo; });
+}
+
+void tOdberatCreditCheckThread::ZapisUkonceni() {
+  if (fUkonceniZapsano.exchange(true)) return;
+  Protokoluj("Služba ukončena");
+  Protokoluj("");
 }
 
 bool tOdberatCreditCheckThread::Pozastaveno() const {
@@ -126,6 +145,7 @@ tNastaveniImportu tOdberatCreditCheckThread::NastaveniImportu() const {
   n.DataMinProdlevaMinut = fDataMinProdlevaMinut;
   n.ZanikMinProdlevaMinut = fZanikMinProdlevaMinut;
   n.StagingBatch = fStagingBatch;
+  n.DatabaseCallLimitS = fDatabaseCallLimitS;
   if (fMaxRozbalenoB != 0) n.MaxRozbalenoB = fMaxRozbalenoB;
   n.MaxChybnychRadkuProcent = fMaxFailedRowsPercent;
   n.MaxZmenseniProcent = fMaxShrinkPercent;
@@ -247,6 +267,7 @@ void tOdberatCreditCheckThread::NactiKonfiguraci() {
   fStagingBatch = k->StagingBatch;
   fMaxFailedRowsPercent = k->MaxFailedRowsPercent;
   fMaxShrinkPercent = k->MaxShrinkPercent;
+  fDatabaseCallLimitS = k->DatabaseCallLimitS;
   fMaxRozbalenoB = k->CreditCheck.MaxRozbalenoB;
   fMetricsFile = std::move(k->MetricsFile);
 }
@@ -272,10 +293,7 @@ void tOdberatCreditCheckThread::Execute() {
     ZapisMetriky();
     // No per-thread initialisation: libxml2 and libcurl are initialised once per process.
 
-    auto ukonceni = [this] {
-      Protokoluj("Služba ukončena");
-      Protokoluj("");
-    };
+    auto ukonceni = [this] { ZapisUkonceni(); };
     try {
       while (!Terminated()) {
         try {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -77,6 +78,12 @@ class tOdberatCreditCheckThread {
   void Terminate() { fStop.request_stop(); }
   // Blocks until the thread body has returned (at once when it was never started).
   void WaitFor();
+  // Waits at most aLimit for the thread body to return; true when it has (or never started).
+  // WaitFor is still needed before destruction.
+  bool CekejNaKonec(std::chrono::milliseconds aLimit);
+  // Writes "Služba ukončena" and the empty line once per worker: by the thread body at its end,
+  // or by the host that ends the process without waiting for the thread any longer.
+  void ZapisUkonceni();
   bool Terminated() const { return fStop.stop_requested(); }
 
   // The paused flag: while set no run starts. It takes effect at the next pass of the loop.
@@ -188,6 +195,7 @@ class tOdberatCreditCheckThread {
   std::int32_t fStagingBatch = 1;
   std::int32_t fMaxFailedRowsPercent = 1;
   std::int32_t fMaxShrinkPercent = 10;
+  std::int32_t fDatabaseCallLimitS = 1800;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   std::string fMetricsFile;
   mutable std::mutex fKonfiguraceZamek;
@@ -205,6 +213,10 @@ class tOdberatCreditCheckThread {
   std::stop_source fStop;
   std::chrono::milliseconds fLimitCekaniNaZamek{kMaxCekaniNaZamekBehu};
   bool fSpusteno = false;  // host thread only
+  std::atomic<bool> fUkonceniZapsano{false};
+  std::mutex fKonecZamek;
+  std::condition_variable fKonecSignal;
+  bool fSkoncilo = false;  // under fKonecZamek: the thread body has returned
   std::thread fVlakno;
 };
 

@@ -89,10 +89,14 @@ TEST_P(BatchedStagingTest, BatchedRunLeavesWhatTheRowByRowRunLeaves) {
   // The case is what its name says: the row-by-row run reports it so.
   const auto zapis = std::find(poRadcich.Protokol.begin(), poRadcich.Protokol.end(),
                                "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...");
-  ASSERT_NE(zapis, poRadcich.Protokol.end());
-  ASSERT_NE(zapis + 1, poRadcich.Protokol.end());
   if (p.Ukoncit) {
-    EXPECT_EQ(*(zapis + 1), "Chyba! Při zpracování došlo k chybě: Operace se nezdařila");
+    // Stopped before the run: no unit is downloaded, each writes the abort line.
+    EXPECT_EQ(zapis, poRadcich.Protokol.end());
+    EXPECT_EQ(std::count(poRadcich.Protokol.begin(), poRadcich.Protokol.end(),
+                         "Chyba! Při zpracování došlo k chybě: Operace se nezdařila"),
+              4);
+  } else if (zapis == poRadcich.Protokol.end() || zapis + 1 == poRadcich.Protokol.end()) {
+    ADD_FAILURE() << "no staging of the CZ active subjects";
   } else if (p.CzChyb >= 0) {
     EXPECT_EQ(*(zapis + 1), Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
                                    {200 - p.CzChyb, p.CzChyb}));
@@ -119,7 +123,7 @@ const tPripad kPripady[] = {
     {"EleventhIsTheLastRowOfABatch", 16, "22-32", "6-16", -1},
     {"ElevenInTheLastShortBatch", 16, "190-200", "", -1},
     {"OneBatchLargerThanTheList", 400, "1-10,12,150-160", "1-10", -1},
-    {"TerminationStopsEveryDueUnit", 16, "3", "", 0, true},
+    {"TerminationLeavesEveryUnitOut", 16, "3", "", 0, true},
 };
 
 std::string NazevPripadu(

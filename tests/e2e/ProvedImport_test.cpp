@@ -415,7 +415,7 @@ class WorkerImportTest : public tImportTest {
   tPevneHodiny hodiny_{Kdy(10, 0, 0)};
 };
 
-TEST_F(WorkerImportTest, StopDuringStagingAbortsThatUnitAndTheRunEndsBeforeTheShutdownLines) {
+TEST_F(WorkerImportTest, StopDuringStagingAbortsThatUnitLeavesTheLaterOnesOutAndEndsTheRun) {
   Sim({{"cz-active", "100000"}});
   Konfigurace("Time=10:00:00");
   hodiny_.Nastav(Kdy(9, 59, 59));
@@ -435,16 +435,8 @@ TEST_F(WorkerImportTest, StopDuringStagingAbortsThatUnitAndTheRunEndsBeforeTheSh
   const auto zapis = std::find(radky.begin(), radky.end(),
                                "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...");
   ASSERT_NE(zapis, radky.end());
-  tRadky ocekavane{*zapis, kPreruseno};
-  for (const tSeznamBehu* s : {&kCzZanikle, &kSkAktivni, &kSkZanikle}) {
-    tRadky r = RadkyJednotky(*s, Text(*s).size(),
-                             s == &kCzZanikle   ? 20
-                             : s == &kSkAktivni ? 60
-                                                : 10);
-    r.resize(5);
-    Pridej(ocekavane, r);
-    ocekavane.push_back(kPreruseno);
-  }
+  // The three later units are not downloaded: each writes only the abort line.
+  tRadky ocekavane{*zapis, kPreruseno, kPreruseno, kPreruseno, kPreruseno};
   Pridej(ocekavane, {"Import dat - naplánováno na 02.03.2024 10:00:00", "Služba ukončena", ""});
   EXPECT_EQ(tRadky(zapis, radky.end()), ocekavane);
   for (const tSeznamBehu* s : kSeznamyBehu) OverJednotku(*s, false, 0);

@@ -265,10 +265,10 @@ TEST_F(ImportDatTest, TheEleventhFailureInARowEndsTheUnit) {
   }
 }
 
-// A stop while a unit stages its rows: that unit ends after the row with the abort error and
-// is rolled back; every later due unit downloads and stops after its first row (an empty list
-// completes); the run then commits and returns.
-TEST_F(ImportDatTest, AStopMidStagingEndsEachDueUnitAfterItsFirstRow) {
+// A stop while a unit stages its rows: that unit ends with the abort error and is rolled back;
+// every later unit writes the same line and is neither downloaded nor looked at in the database
+// (also the SK defunct list, whose empty list would have completed); the run then returns.
+TEST_F(ImportDatTest, AStopMidStagingEndsTheUnitAndLeavesTheLaterUnitsOut) {
   for (const auto* druh : {&kAktivniSubjekty, &kZanikleSubjekty}) {
     fSeznamy[{druh, "CZ"}] = {druh == &kAktivniSubjekty ? Aktivni(5) : "11111111\r\n22222222\r\n"};
   }
@@ -283,12 +283,12 @@ TEST_F(ImportDatTest, AStopMidStagingEndsEachDueUnitAfterItsFirstRow) {
                        "Chyba! Při zpracování došlo k chybě: Operace se nezdařila",
                        "Chyba! Při zpracování došlo k chybě: Operace se nezdařila",
                        "Chyba! Při zpracování došlo k chybě: Operace se nezdařila",
-                       "- zápis dokončen. Počet zapsaných položek: 0, počet chyb: 0."}));
-  EXPECT_EQ(fStazeno.size(), 4u);
+                       "Chyba! Při zpracování došlo k chybě: Operace se nezdařila"}));
+  EXPECT_EQ(fStazeno.size(), 1u);
   EXPECT_EQ(PocetAktivnichCZ(), 0);
   EXPECT_EQ(Cislo("SELECT COUNT(*) FROM CreditCheckDataTmp"), 0);
   EXPECT_FALSE(CasUlozen(203, kAktivniSubjekty));
-  EXPECT_TRUE(CasUlozen(703, kZanikleSubjekty));
+  EXPECT_FALSE(CasUlozen(703, kZanikleSubjekty));
 }
 
 // Refused rows that never come 11 in a row: a unit that wrote none, or whose refused rows

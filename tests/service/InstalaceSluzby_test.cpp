@@ -93,10 +93,14 @@ TEST_F(Instalace, InstallWritesANotifyUnitAndEnablesIt) {
            "\nDescription=Vendrel - CreditCheck import service\n", "\nType=notify\n",
            "\nExecStart=" + bin_ + "\n", "\nRestart=on-failure\n", "\nWantedBy=multi-user.target\n",
            "\nExecReload=/bin/kill -HUP $MAINPID\n", "\nRestartPreventExitStatus=78\n",
-           "\nSystemCallFilter=@system-service\n", "\nMemoryDenyWriteExecute=yes\n",
+           "\nTimeoutStopSec=30\n", "\nSystemCallFilter=@system-service\n",
+           "\nMemoryDenyWriteExecute=yes\n",
            "Zajišťuje pro aplikaci Vendrel import dat o odběratelích z databáze CreditCheck"}) {
     EXPECT_NE(u.find(radek), std::string::npos) << radek << "\n---\n" << u;
   }
+  // The packaged unit stops with the same bound (the service ends within about 5 s).
+  EXPECT_NE(PrectiSoubor(VENDREL_JEDNOTKA_BALICKU).find("\nTimeoutStopSec=30\n"),
+            std::string::npos);
   struct stat st;
   ASSERT_EQ(::stat((jednotky_ + "/" + kJednotka).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
