@@ -44,7 +44,9 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 step "thread sanitizer build (worker and host)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -L tsan -j "$JOBS"
+# tsan.supp: a lock order inside the embedded Firebird engine, not the service's own.
+TSAN_OPTIONS=halt_on_error=1:suppressions=$ROOT/scripts/tsan.supp \
+  ctest --test-dir build/tsan --output-on-failure -L tsan -j "$JOBS"
 
 step "fuzz targets (${FUZZ_SECONDS}s each)"
 cmake --preset fuzz >/dev/null

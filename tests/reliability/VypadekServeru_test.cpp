@@ -22,11 +22,13 @@ TEST(ServerStopTest, TheRunEndsWithTheServersMessageAndTheServiceRecoversWhenItI
 
   tSluzbaVProcesu sluzba;
   sim::tNastaveni nastaveni;
-  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 300000;
+  // Long enough that staging row by row still runs when a loaded machine is slow to notice the
+  // first rows.
+  nastaveni.Seznam(sim::tZeme::CZ, sim::tDruh::Aktivni).Pocet = 600000;
   tBeziciSimulator simulator(sluzba.Adresar() / "sim", nastaveni);
   // A run every three seconds for ten minutes: each run is planned after the previous one.
-  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nTime=" + RadaCasu(2, 3, 200) + "\r\n" +
-                           simulator.Konfigurace());
+  sluzba.NastavKonfiguraci(SekceMain(cil) + "[Import]\r\nStagingBatch=1\r\nTime=" +
+                           RadaCasu(2, 3, 200) + "\r\n" + simulator.Konfigurace());
   sluzba.Spust();
 
   const std::string zapis = "CZ Zápis dat do dočasné tabulky (aktivní subjekty)...";
