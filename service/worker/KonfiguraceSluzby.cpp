@@ -27,7 +27,7 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   k.Time = ini.ReadString("Import", "Time", "23:00");
   k.DataMinProdlevaMinut = ini.ReadInteger("Import", "DataMinProdlevaMinut", 600);
   k.ZanikMinProdlevaMinut = ini.ReadInteger("Import", "ZanikMinProdlevaMinut", 43200);
-  k.StagingBatch = std::max(ini.ReadInteger("Import", "StagingBatch", 1), 1);
+  k.StagingBatch = std::max(ini.ReadInteger("Import", "StagingBatch", kVychoziStagingBatch), 1);
 
   tCreditCheckNastaveni& cc = k.CreditCheck;
   cc.UrlCZ = ini.ReadString("CreditCheck", "UrlCZ", "");

@@ -26,6 +26,7 @@
 
 #include "common/DatumCas.h"
 #include "common/Hodiny.h"
+#include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -132,7 +133,7 @@ class tOdberatCreditCheckThread {
   std::string fDatabasePassword;
   std::string fDatabaseRole;
   std::string fLog;
-  std::int32_t fStagingBatch = 1;
+  std::int32_t fStagingBatch = kVychoziStagingBatch;
   std::uint64_t fMaxRozbalenoB = 0;  // 0 until read: the client's default
   mutable std::mutex fKonfiguraceZamek;
 
