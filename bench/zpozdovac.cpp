@@ -116,7 +116,8 @@ void BezNagla(int s) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: zpozdovac LISTEN_PORT TARGET_HOST TARGET_PORT DELAY_US [READY_FILE]\n");
+    std::fprintf(stderr,
+                 "usage: zpozdovac LISTEN_PORT TARGET_HOST TARGET_PORT DELAY_US [READY_FILE]\n");
     return 2;
   }
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
