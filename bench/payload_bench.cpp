@@ -209,6 +209,15 @@ int main(int argc, char** argv) {
     RozbalZlib(zlib, ~std::uint64_t{0}, cil);
   });
   const double tXml = Nejlepsi(opakovani, [&] { JenXml(zdroj); });
+  // The same DATA as one CDATA section (libxml2's push parser holds a section until its end).
+  const std::string zdrojCdata =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CREDITCHECK><DATA><![CDATA[" + base64 +
+      "]]></DATA></CREDITCHECK>";
+  const double tRozbalCdata = Nejlepsi(opakovani, [&] {
+    tPametovyProud cil;
+    RozbalKomprimovanaData(zdrojCdata, cil, tCreditCheckNastaveni{}.MaxRozbalenoB);
+    if (cil.Data() != text) throw std::runtime_error("unpacked text differs (CDATA)");
+  });
   std::printf("\nunpack (XML + Base64 + inflate):  %8.1f ms  %7.1f MB/s of text\n", tRozbal * 1e3,
               text.size() / tRozbal / 1e6);
   std::printf("  plain inflate, one pass:        %8.1f ms\n", tInflate * 1e3);
@@ -216,6 +225,8 @@ int main(int argc, char** argv) {
   std::printf("  ratio unpack / (inflate + Base64): %.2f   (goal <= 1.20)\n",
               tRozbal / (tInflate + tBase64));
   std::printf("  of which outside the baseline: libxml2 reading the wrapper %.1f ms\n", tXml * 1e3);
+  std::printf("  the DATA as CDATA:              %8.1f ms  (%.2fx the text wrapper)\n",
+              tRozbalCdata * 1e3, tRozbalCdata / tRozbal);
   std::printf("  all-or-nothing inflate, one pass (then one copy):%6.1f ms\n", tJedenPruchod * 1e3);
   std::printf("  all-or-nothing inflate, two passes (size, then copy):%6.1f ms  (%.2fx)\n",
               tDvaPruchody * 1e3, tDvaPruchody / tJedenPruchod);

@@ -39,9 +39,9 @@ namespace vendrel {
 // Failures in a row after which the staging loop gives up on its unit.
 inline constexpr std::int32_t kMaxChybZaSebou = 10;
 
-// The most rows of one batch; a larger StagingBatch is used as this. Beyond it the gain is
-// small and the block's text (about 75 KB at 256 active rows) only grows; a block the server
-// refuses would make every row go singly.
+// The most rows of one batch; a larger StagingBatch is used as this. The server allows 256
+// table contexts in one statement (Firebird 3: "Too many Contexts of Relation/Procedure/Views"),
+// one per row's insert; a block it refuses would make every row go singly.
 inline constexpr std::int32_t kMaxStagingBatch = 256;
 
 struct tVysledekZapisu {

@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <memory>
 #include <string>
@@ -246,13 +247,19 @@ void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
   ctxt->sax->characters = Obsah<XML_TEXT_NODE, xmlSAX2Characters>;
   ctxt->sax->ignorableWhitespace = ctxt->sax->characters;
   ctxt->sax->cdataBlock = Obsah<XML_CDATA_SECTION_NODE, xmlSAX2CDataBlock>;
+  // Inside a CDATA section the push parser (libxml2 2.9) keeps the section until its end
+  // and looks through all it holds again at every piece: with fixed pieces a 30 MB section took
+  // seconds. There the piece doubles, so the section costs a few passes; text is handed on as
+  // it comes, so the pieces stay small there and so does the parser's buffer.
+  std::size_t kus = kKusXmlB;
   for (std::string_view zbytek = aZdroj;;) {
-    const std::size_t n = std::min(kKusXmlB, zbytek.size());
+    const std::size_t n = std::min({kus, zbytek.size(), std::size_t{INT_MAX}});
     const bool posledni = n == zbytek.size();
     // The result code is the last error, which the context keeps; wellFormed decides below.
     (void)xmlParseChunk(ctxt.get(), zbytek.data(), static_cast<int>(n), posledni ? 1 : 0);
     zbytek.remove_prefix(n);
     if (posledni || ctxt->instate == XML_PARSER_EOF) break;  // the end, or a fatal error
+    kus = ctxt->instate == XML_PARSER_CDATA_SECTION ? kus * 2 : kKusXmlB;
   }
   tXmlDoc doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;

@@ -27,7 +27,7 @@ std::optional<tKonfiguraceSluzby> NactiKonfiguraciSluzby(const std::string& aSou
   k.Time = ini.ReadString("Import", "Time", "23:00");
   k.DataMinProdlevaMinut = ini.ReadInteger("Import", "DataMinProdlevaMinut", 600);
   k.ZanikMinProdlevaMinut = ini.ReadInteger("Import", "ZanikMinProdlevaMinut", 43200);
-  k.StagingBatch = std::max(ini.ReadInteger("Import", "StagingBatch", 1), 1);
+  k.StagingBatch = std::max(ini.ReadInteger("Import", "StagingBatch", kVychoziStagingBatch), 1);
   // Out of range the nearer bound: a typo makes the checks stricter or switches them off
   // only when it says 100 or more.
   k.MaxFailedRowsPercent = std::clamp(ini.ReadInteger("Import", "MaxFailedRowsPercent", 1), 0, 100);

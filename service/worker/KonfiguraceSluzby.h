@@ -11,6 +11,10 @@
 
 namespace vendrel {
 
+// [Import] StagingBatch when Config.ini does not set it (docs/performance.md has the figures it
+// comes from); 1 is the way back to one execute per staging row.
+inline constexpr std::int32_t kVychoziStagingBatch = 256;
+
 // The defaults are the values a worker runs with when there is no Config.ini (empty
 // connection settings, no protocol, an empty schedule); a file that exists brings its own
 // defaults for the keys it leaves out ("localhost:", "SYSDBA", "23:00").
@@ -24,10 +28,10 @@ struct tKonfiguraceSluzby {
   std::string Time;  // the schedule text, unparsed
   std::int32_t DataMinProdlevaMinut = 600;
   std::int32_t ZanikMinProdlevaMinut = 43200;
-  std::int32_t StagingBatch = 1;           // at least 1
-  std::int32_t MaxFailedRowsPercent = 1;   // 0 to 100
-  std::int32_t MaxShrinkPercent = 10;      // 0 to 100; 100: no deletion guard
-  std::int32_t DatabaseCallLimitS = 1800;  // [Import] DatabaseCallLimit, at least 1
+  std::int32_t StagingBatch = kVychoziStagingBatch;  // at least 1
+  std::int32_t MaxFailedRowsPercent = 1;             // 0 to 100
+  std::int32_t MaxShrinkPercent = 10;                // 0 to 100; 100: no deletion guard
+  std::int32_t DatabaseCallLimitS = 1800;            // [Import] DatabaseCallLimit, at least 1
   tCreditCheckNastaveni CreditCheck;
   std::string MetricsFile;  // [Monitor] MetricsFile: the metrics file; empty: none
 };

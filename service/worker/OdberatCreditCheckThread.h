@@ -36,6 +36,7 @@
 #include "common/Hodiny.h"
 #include "import/ImportDat.h"
 #include "monitor/VysledekBehu.h"
+#include "service/KonfiguraceSluzby.h"
 #include "service/SeznamCasu.h"
 
 namespace vendrel {
@@ -192,7 +193,7 @@ class tOdberatCreditCheckThread {
   std::string fDatabasePassword;
   std::string fDatabaseRole;
   std::string fLog;
-  std::int32_t fStagingBatch = 1;
+  std::int32_t fStagingBatch = kVychoziStagingBatch;
   std::int32_t fMaxFailedRowsPercent = 1;
   std::int32_t fMaxShrinkPercent = 10;
   std::int32_t fDatabaseCallLimitS = 1800;

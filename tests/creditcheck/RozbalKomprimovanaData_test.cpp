@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -7,8 +8,8 @@
 
 #include "common/Chyba.h"
 #include "creditcheck/Nastaveni.h"
-#include "creditcheck/Xml.h"
 #include "creditcheck/RozbalKomprimovanaData.h"
+#include "creditcheck/Xml.h"
 #include "tests/creditcheck/PayloadFixture.h"
 
 namespace vendrel {
@@ -110,6 +111,27 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
       {"byte-order mark", Dosad("\xEF\xBB\xBF" + Obal("@")), kText},
   };
   for (const auto& p : pripady) EXPECT_EQ(Vysledek(p.zdroj), p.ocekavano) << p.nazev;
+}
+
+TEST(RozbalKomprimovanaData, CdataSectionOverSeveralPiecesOfTheParser) {
+  // Base64 of over 1 MB in one CDATA section: the parser gets it in pieces of growing size,
+  // the section's end falls inside one of them, and what follows the section still counts.
+  std::string text;
+  std::uint32_t x = 2463534242u;
+  for (int i = 1; i <= 150000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    char radek[40];
+    std::snprintf(radek, sizeof radek, "%d;%08u;%u\r\n", i, x % 100000000u, x % 5u);
+    text += radek;
+  }
+  const std::string b64 = KodujBase64(Deflate(text), 76);
+  ASSERT_GT(b64.size(), 1000000u);
+  const std::string cdata = "<CREDITCHECK><DATA><![CDATA[" + b64 + "]]>";
+  EXPECT_EQ(Vysledek(cdata + "</DATA></CREDITCHECK>"), text);
+  EXPECT_EQ(Vysledek(cdata + "<X/></DATA></CREDITCHECK>"),
+            "!Element \"DATA\" does not contain a single text node");
 }
 
 TEST(RozbalKomprimovanaData, EqualSignInTheMiddleIsSkipped) {

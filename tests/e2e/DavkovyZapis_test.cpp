@@ -9,6 +9,7 @@
 #include "common/Format.h"
 #include "db/IBError.h"
 #include "import/DavkovyZapis.h"
+#include "service/KonfiguraceSluzby.h"
 #include "tests/e2e/ImportTestu.h"
 
 namespace vendrel {
@@ -32,11 +33,12 @@ constexpr const char* kPriprava = R"(
 
 struct tPripad {
   const char* Nazev;
-  int Davka;
-  const char* CzAktivniSpatne;  // bad rows of the CZ active list (200 items)
+  int Davka;                    // 0: no StagingBatch in Config.ini, the default
+  const char* CzAktivniSpatne;  // bad rows of the CZ active list
   const char* SkZanikleSpatne;  // bad rows of the SK defunct list (40 items)
   int CzChyb;                   // errors of the CZ active unit; -1: the unit ends
   bool Ukoncit = false;         // termination requested before the run
+  int CzAktivnich = 200;        // items of the CZ active list
 };
 void PrintTo(const tPripad& aPripad, std::ostream* aVystup) {
   *aVystup << aPripad.Nazev;
@@ -60,7 +62,8 @@ class BatchedStagingTest
     db_ = std::make_unique<test::tTestDatabase>(Pripojeni());
     db_->Spust(kPriprava);
     // Units with many refused rows commit, so that both modes' staged rows can be compared.
-    Konfigurace("StagingBatch=" + std::to_string(aDavka) + "\r\nMaxFailedRowsPercent=100");
+    Konfigurace((aDavka > 0 ? "StagingBatch=" + std::to_string(aDavka) + "\r\n" : std::string()) +
+                "MaxFailedRowsPercent=100");
     tSnimek s;
     bool dokonceno = false;
     s.Protokol = BezDelkyStazeni(Beh(&dokonceno, p.Ukoncit));
@@ -81,7 +84,8 @@ class BatchedStagingTest
 
 TEST_P(BatchedStagingTest, BatchedRunLeavesWhatTheRowByRowRunLeaves) {
   const tPripad& p = std::get<1>(GetParam());
-  Sim({{"sk-defunct", "40"},
+  Sim({{"cz-active", std::to_string(p.CzAktivnich)},
+       {"sk-defunct", "40"},
        {"cz-active-bad", p.CzAktivniSpatne},
        {"sk-defunct-bad", p.SkZanikleSpatne}});
 
@@ -99,7 +103,7 @@ TEST_P(BatchedStagingTest, BatchedRunLeavesWhatTheRowByRowRunLeaves) {
     ADD_FAILURE() << "no staging of the CZ active subjects";
   } else if (p.CzChyb >= 0) {
     EXPECT_EQ(*(zapis + 1), Format("- zápis dokončen. Počet zapsaných položek: %d, počet chyb: %d.",
-                                   {200 - p.CzChyb, p.CzChyb}));
+                                   {p.CzAktivnich - p.CzChyb, p.CzChyb}));
   } else {
     EXPECT_NE((zapis + 1)->find("DATAICO10"), std::string::npos) << *(zapis + 1);
   }
@@ -124,7 +128,12 @@ const tPripad kPripady[] = {
     {"ElevenInTheLastShortBatch", 16, "190-200", "", -1},
     {"OneBatchLargerThanTheList", 400, "1-10,12,150-160", "1-10", -1},
     {"TerminationLeavesEveryUnitOut", 16, "3", "", 0, true},
+    // The default batch (kVychoziStagingBatch = 256 rows: 1-256, 257-512, 513-600).
+    {"DefaultBatchEdges", 0, "1,256,257,512,513,600", "16,17", 6, false, 600},
+    {"DefaultBatchElevenAcrossAnEdge", 0, "250-260", "", -1, false, 600},
+    {"DefaultBatchTermination", 0, "3", "", 0, true, 600},
 };
+static_assert(kVychoziStagingBatch == 256, "the DefaultBatch cases place their rows for 256");
 
 std::string NazevPripadu(
     const ::testing::TestParamInfo<std::tuple<test::tPripojeni, tPripad>>& aInfo) {
@@ -132,16 +141,17 @@ std::string NazevPripadu(
          std::get<1>(aInfo.param).Nazev;
 }
 
-// Every case embedded; over TCP (where batching is meant to be used) the ones that cross batch
-// edges and the termination.
+// Every case embedded; over TCP (where batching matters most) the ones that cross batch edges,
+// the termination and the default batch.
 INSTANTIATE_TEST_SUITE_P(, BatchedStagingTest,
                          ::testing::Combine(::testing::Values(test::tPripojeni::Embedded),
                                             ::testing::ValuesIn(kPripady)),
                          NazevPripadu);
 INSTANTIATE_TEST_SUITE_P(Tcp, BatchedStagingTest,
                          ::testing::Combine(::testing::Values(test::tPripojeni::Tcp),
-                                            ::testing::Values(kPripady[2], kPripady[3],
-                                                              kPripady[9])),
+                                            ::testing::Values(kPripady[2], kPripady[3], kPripady[9],
+                                                              kPripady[10], kPripady[11],
+                                                              kPripady[12])),
                          NazevPripadu);
 
 // ---------------------------------------------------------------------------------------------
@@ -168,6 +178,7 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
   prikaz.SetSQL(tAktivniSubjekty::kKontrakt.Staging);
 
   int kontrol = 0;
+  std::string zprava;
   try {
     ZapisPoDavkach<tAktivniSubjekty>(*t, prikaz, seznam, 203, 8, [&](std::int32_t) {
       ++kontrol;
@@ -175,8 +186,9 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
     });
     ADD_FAILURE() << "the 11th failure in a row must end the loop";
   } catch (const tIBError& e) {
-    EXPECT_NE(std::string(e.what()).find("DATAICO10"), std::string::npos) << e.what();
+    zprava = e.what();
   }
+  EXPECT_NE(zprava.find("DATAICO10"), std::string::npos) << zprava;
   // Batches 1-8, ..., 33-40 (stopped at row 40, which then failed alone): 4 checks after the
   // full batches 1-32, none after the row that threw.
   EXPECT_EQ(kontrol, 4);
@@ -184,6 +196,16 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
   EXPECT_EQ(IbSelectInteger(*t, "SELECT MAX(Kod) FROM CreditCheckDataTmp"), 29);
   // Nothing after the failing row stayed, from the block or otherwise.
   EXPECT_EQ(IbSelectInteger(*t, "SELECT COUNT(*) FROM StagingLog WHERE Kod > 29"), 0);
+
+  // The unit ends with the failing row's own server message, word for word the one the row by
+  // row loop gives (no trace of the block in it).
+  t->RollbackRetaining();
+  try {
+    ZapisDoDocasneTabulky<tAktivniSubjekty>(prikaz, seznam, 203, [] { return false; });
+    ADD_FAILURE() << "the 11th failure in a row must end the row by row loop";
+  } catch (const tIBError& e) {
+    EXPECT_EQ(zprava, e.what());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, BatchLoopTest,

@@ -231,7 +231,7 @@ TEST_F(WorkerTest, WithoutConfigFileTheCreationValuesStayAndNothingIsLogged) {
             "");
   EXPECT_EQ(w.DataMinProdlevaMinut(), 600);
   EXPECT_EQ(w.ZanikMinProdlevaMinut(), 43200);
-  EXPECT_EQ(w.StagingBatch(), 1);
+  EXPECT_EQ(w.StagingBatch(), kVychoziStagingBatch);
   EXPECT_EQ(GlobalniProtokol().JmenoSouboru(), "");
   EXPECT_TRUE(fs::is_empty(adresar_.Cesta()));
 }
