@@ -59,7 +59,7 @@ sed 's/^/  /' "$demo/sim.out"
 
 step "Config.ini beside the executable"
 # The service reads Config.ini from the directory of its own executable.
-cp "$build/service/vendrel-creditcheck-import" "$demo/"
+cp "$build/service/host/vendrel-creditcheck-import" "$demo/"
 service=$demo/vendrel-creditcheck-import
 # The embedded engine run by root ignores the password; it shows how a password is stored.
 password=$("$service" /SCRAMBLE 4711 masterkey)
@@ -82,6 +82,7 @@ UrlCZ=https://127.0.0.1:$port/cz/CreditCheckAktualizace.asmx
 UrlSK=https://127.0.0.1:$port/sk/CreditCheckAktualizace.asmx
 CaFile=$demo/certs/cert.pem
 EOF
+chmod 0600 "$demo/Config.ini" # it holds the database password
 sed 's/^/  /' "$demo/Config.ini"
 
 summary() {
