@@ -54,51 +54,63 @@ bool JeAscii(std::string_view aText) {
   return true;
 }
 
-std::string Utf8NaCp1250(std::string_view aText) {
-  if (JeAscii(aText)) return std::string(aText);
-  tIconv cd("WINDOWS-1250", "UTF-8");
-  std::string out(aText.size(), '\0');
+namespace {
+
+// Converts aText with iconv into at most aKapacita bytes. Where iconv stops at a sequence it
+// cannot convert, aNahrad moves the input past it and writes its replacement (false: stop).
+template <class TNahrad>
+std::string Preved(const char* aDo, const char* aZ, std::string_view aText, std::size_t aKapacita,
+                   TNahrad aNahrad) {
+  tIconv cd(aDo, aZ);
+  std::string out(aKapacita, '\0');
   char* vstup = const_cast<char*>(aText.data());
   std::size_t zbyva = aText.size();
   char* vystup = out.data();
   std::size_t misto = out.size();
   while (zbyva > 0) {
     if (iconv(cd.get(), &vstup, &zbyva, &vystup, &misto) != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) break;  // cannot happen: one output byte never needs more input bytes
-    // EILSEQ or EINVAL: a valid character the code page lacks is skipped whole; a byte that
-    // starts no valid character is skipped alone, so the text after a stray lead byte stays.
-    const std::size_t platny = DelkaZnakuUtf8(std::string_view(vstup, zbyva), 0);
-    const std::size_t n = platny == 0 ? 1 : platny;
-    vstup += n;
-    zbyva -= n;
-    *vystup++ = '?';
-    --misto;
+    if (!aNahrad(vstup, zbyva, vystup, misto)) break;
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(out.size() - misto);
   return out;
 }
 
+}  // namespace
+
+std::string Utf8NaCp1250(std::string_view aText) {
+  if (JeAscii(aText)) return std::string(aText);
+  return Preved("WINDOWS-1250", "UTF-8", aText, aText.size(),
+                [](char*& aVstup, std::size_t& aZbyva, char*& aVystup, std::size_t& aMisto) {
+                  // Cannot happen: one output byte never needs more input bytes.
+                  if (errno == E2BIG) return false;
+                  // EILSEQ or EINVAL: a valid character the code page lacks is skipped whole; a
+                  // byte that starts no valid character is skipped alone, so the text after a
+                  // stray lead byte stays.
+                  const std::size_t platny = DelkaZnakuUtf8(std::string_view(aVstup, aZbyva), 0);
+                  const std::size_t n = platny == 0 ? 1 : platny;
+                  aVstup += n;
+                  aZbyva -= n;
+                  *aVystup++ = '?';
+                  --aMisto;
+                  return true;
+                });
+}
+
 std::string Cp1250NaUtf8(std::string_view aText) {
   if (JeAscii(aText)) return std::string(aText);
-  tIconv cd("UTF-8", "WINDOWS-1250");
-  std::string out(aText.size() * 3, '\0');
-  char* vstup = const_cast<char*>(aText.data());
-  std::size_t zbyva = aText.size();
-  char* vystup = out.data();
-  std::size_t misto = out.size();
-  while (zbyva > 0) {
-    if (iconv(cd.get(), &vstup, &zbyva, &vystup, &misto) != static_cast<std::size_t>(-1)) break;
-    // An undefined byte of the code page: U+FFFD takes three bytes, as much as any character.
-    ++vstup;
-    --zbyva;
-    *vystup++ = static_cast<char>(0xEF);
-    *vystup++ = static_cast<char>(0xBF);
-    *vystup++ = static_cast<char>(0xBD);
-    misto -= 3;
-  }
-  out.resize(out.size() - misto);
-  return out;
+  return Preved("UTF-8", "WINDOWS-1250", aText, aText.size() * 3,
+                [](char*& aVstup, std::size_t& aZbyva, char*& aVystup, std::size_t& aMisto) {
+                  // An undefined byte of the code page: U+FFFD takes three bytes, as much as any
+                  // character.
+                  ++aVstup;
+                  --aZbyva;
+                  *aVystup++ = static_cast<char>(0xEF);
+                  *aVystup++ = static_cast<char>(0xBF);
+                  *aVystup++ = static_cast<char>(0xBD);
+                  aMisto -= 3;
+                  return true;
+                });
 }
 
 std::string Utf16NaUtf8(std::string_view aBajty, bool aBigEndian) {

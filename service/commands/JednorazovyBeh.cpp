@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
-#include <filesystem>
 
 #include "common/Format.h"
 #include "log/Protokol.h"
+#include "service/BehNaPrikaz.h"
 #include "service/OdberatCreditCheckThread.h"
 
 namespace vendrel {
@@ -42,54 +41,35 @@ class tUvolneniProtokolu {
 
 int JednorazovyBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup,
                    std::ostream& aChyby, bool aVynutit) {
-  try {
-    std::error_code chyba;
-    if (!std::filesystem::exists(aKonfiguracniSoubor, chyba)) {
-      aChyby << Format("Soubor %s neexistuje; běh použije výchozí nastavení.",
-                       {aKonfiguracniSoubor})
-             << std::endl;
-    }
-    tOdberatCreditCheckThread pracovnik(aKonfiguracniSoubor);
-    pracovnik.NastavOzvenu(&aVystup);
-    tRezimBehu rezim;
-    rezim.Vynutit = aVynutit;
-    pracovnik.NastavRezim(rezim);
-    tUvolneniProtokolu uvolneni;
-    try {
-      pracovnik.PripravJedenBeh();
-    } catch (const std::exception& e) {
-      aChyby << Format("Konfiguraci %0:s nelze načíst: %1:s", {aKonfiguracniSoubor, e.what()})
-             << std::endl;
-      return 1;
-    }
-    const std::string log = pracovnik.Log();
-    if (!log.empty() && GlobalniProtokol().JmenoSouboru().empty()) {
-      if (ProtokolDrziJinyZapisovatel(log)) {
-        aChyby << Format(
-                      "Soubor protokolu %s drží běžící služba; řádky tohoto běhu jsou jen "
-                      "na standardním výstupu.",
-                      {log})
-               << std::endl;
-      } else {
-        aChyby << Format(
-                      "Soubor protokolu %s nelze otevřít pro zápis; řádky tohoto běhu jsou "
-                      "jen na standardním výstupu.",
-                      {log})
-               << std::endl;
-      }
-    }
-    const bool dokonceno = pracovnik.ProvedJedenBeh([&aChyby] {
-      aChyby << "Služba právě provádí import; čeká se na jeho dokončení..." << std::endl;
-    });
-    const bool vsechnyUspely = !pracovnik.PosledniBeh() || pracovnik.PosledniBeh()->Uspesny();
-    return dokonceno && vsechnyUspely ? 0 : 1;
-  } catch (const std::exception& e) {
-    aChyby << e.what() << std::endl;
-    return 1;
-  } catch (...) {
-    aChyby << "Neznámá chyba" << std::endl;
-    return 1;
-  }
+  const tUvolneniProtokolu uvolneni;
+  return BehNaPrikaz(
+      aKonfiguracniSoubor, aVystup, aChyby, true,
+      [aVynutit](tOdberatCreditCheckThread& aPracovnik) {
+        tRezimBehu rezim;
+        rezim.Vynutit = aVynutit;
+        aPracovnik.NastavRezim(rezim);
+      },
+      [&aChyby](tOdberatCreditCheckThread& aPracovnik) {
+        const std::string log = aPracovnik.Log();
+        if (!log.empty() && GlobalniProtokol().JmenoSouboru().empty()) {
+          if (ProtokolDrziJinyZapisovatel(log)) {
+            aChyby << Format(
+                          "Soubor protokolu %s drží běžící služba; řádky tohoto běhu jsou jen "
+                          "na standardním výstupu.",
+                          {log})
+                   << std::endl;
+          } else {
+            aChyby << Format(
+                          "Soubor protokolu %s nelze otevřít pro zápis; řádky tohoto běhu jsou "
+                          "jen na standardním výstupu.",
+                          {log})
+                   << std::endl;
+          }
+        }
+        const bool dokonceno = ProvedBehNaPrikaz(aPracovnik, aChyby);
+        const bool vsechnyUspely = !aPracovnik.PosledniBeh() || aPracovnik.PosledniBeh()->Uspesny();
+        return dokonceno && vsechnyUspely ? 0 : 1;
+      });
 }
 
 }  // namespace vendrel

@@ -1,11 +1,10 @@
 #include "service/ZkusebniBeh.h"
 
-#include <exception>
-#include <filesystem>
 #include <iterator>
 #include <vector>
 
 #include "common/Format.h"
+#include "service/BehNaPrikaz.h"
 #include "service/OdberatCreditCheckThread.h"
 
 namespace vendrel {
@@ -39,52 +38,33 @@ std::string TextNahledu(const tNahledJednotky& aNahled) {
 
 int ZkusebniBeh(const std::string& aKonfiguracniSoubor, std::ostream& aVystup, std::ostream& aChyby,
                 bool aVynutit) {
-  try {
-    std::error_code chyba;
-    if (!std::filesystem::exists(aKonfiguracniSoubor, chyba)) {
-      aChyby << Format("Soubor %s neexistuje; běh použije výchozí nastavení.",
-                       {aKonfiguracniSoubor})
-             << std::endl;
-    }
-    tOdberatCreditCheckThread pracovnik(aKonfiguracniSoubor);
-    pracovnik.NastavOzvenu(&aVystup);
-    std::vector<tNahledJednotky> jednotky;
-    tRezimBehu rezim;
-    rezim.Vynutit = aVynutit;
-    rezim.Nanecisto = true;
-    pracovnik.NastavRezim(
-        rezim, [&jednotky](const tNahledJednotky& aNahled) { jednotky.push_back(aNahled); });
-    try {
-      pracovnik.PripravJedenBeh(false);
-    } catch (const std::exception& e) {
-      aChyby << Format("Konfiguraci %0:s nelze načíst: %1:s", {aKonfiguracniSoubor, e.what()})
-             << std::endl;
-      return 1;
-    }
-    aVystup << "Zkušební běh: každý seznam se stáhne a naimportuje a import se vrátí zpět; "
-               "nic se neuloží, soubor protokolu se nemění."
-            << std::endl;
-    const bool dokonceno = pracovnik.ProvedJedenBeh([&aChyby] {
-      aChyby << "Služba právě provádí import; čeká se na jeho dokončení..." << std::endl;
-    });
-    if (!dokonceno) return 1;
-    aVystup << "\nVýsledek zkušebního běhu (nic nebylo uloženo):\n";
-    bool vse = jednotky.size() == 2 * std::size(kontrakt::kZeme);
-    for (const tNahledJednotky& j : jednotky) {
-      aVystup << TextNahledu(j);
-      vse = vse && j.Chyba.empty();
-    }
-    aVystup << (vse ? "Všechny seznamy by se naimportovaly.\n"
-                    : "Některý seznam by se nenaimportoval.\n")
-            << std::flush;
-    return vse && aVystup.good() ? 0 : 1;
-  } catch (const std::exception& e) {
-    aChyby << e.what() << std::endl;
-    return 1;
-  } catch (...) {
-    aChyby << "Neznámá chyba" << std::endl;
-    return 1;
-  }
+  std::vector<tNahledJednotky> jednotky;
+  return BehNaPrikaz(
+      aKonfiguracniSoubor, aVystup, aChyby, false,
+      [aVynutit, &jednotky](tOdberatCreditCheckThread& aPracovnik) {
+        tRezimBehu rezim;
+        rezim.Vynutit = aVynutit;
+        rezim.Nanecisto = true;
+        aPracovnik.NastavRezim(
+            rezim, [&jednotky](const tNahledJednotky& aNahled) { jednotky.push_back(aNahled); });
+      },
+      [&](tOdberatCreditCheckThread& aPracovnik) {
+        aVystup << "Zkušební běh: každý seznam se stáhne a naimportuje a import se vrátí zpět; "
+                   "nic se neuloží, soubor protokolu se nemění."
+                << std::endl;
+        const bool dokonceno = ProvedBehNaPrikaz(aPracovnik, aChyby);
+        if (!dokonceno) return 1;
+        aVystup << "\nVýsledek zkušebního běhu (nic nebylo uloženo):\n";
+        bool vse = jednotky.size() == 2 * std::size(kontrakt::kZeme);
+        for (const tNahledJednotky& j : jednotky) {
+          aVystup << TextNahledu(j);
+          vse = vse && j.Chyba.empty();
+        }
+        aVystup << (vse ? "Všechny seznamy by se naimportovaly.\n"
+                        : "Některý seznam by se nenaimportoval.\n")
+                << std::flush;
+        return vse && aVystup.good() ? 0 : 1;
+      });
 }
 
 }  // namespace vendrel

@@ -171,7 +171,8 @@ TEST(SoapOdpoved, FaultCarriesFaultstringElseMarkupOfDetailElseOfFault) {
 
 // Whatever the server writes goes into the protocol as one line of bounded length.
 TEST(SoapOdpoved, TextOfTheServerIsQuotedAsOneBoundedLine) {
-  const std::string podvrh = "x&#13;&#10;2024-01-01 10:00:00 CZ: import dokončen&#x2028;&#9;\u0085end";
+  const std::string podvrh =
+      "x&#13;&#10;2024-01-01 10:00:00 CZ: import dokončen&#x2028;&#9;\u0085end";
   const std::string zaplava(2'000'000, 'y');
   const std::string zkraceno =
       std::string(kMaxZnakuCizihoTextu, 'y') + std::string(kZnackaZkraceni);

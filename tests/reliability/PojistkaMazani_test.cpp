@@ -80,7 +80,8 @@ TEST(DeletionGuardProcess, DryRunForetellsTheRefusedShrinkAndForceReleasesIt) {
       "záznamů (o 66,7 %), povoleno nejvýše 10 % (MaxShrinkPercent). Je-li seznam v pořádku, "
       "naimportujte jej jednou příkazem /RUN /FORCE.";
   EXPECT_TRUE(Obsahuje(zaznamy, kChybaJednotky + odmitnuti));
-  EXPECT_NE(v.Chyby.find("<3>CZ aktivní subjekty: import selhal: " + odmitnuti), std::string::npos) << v.Chyby;
+  EXPECT_NE(v.Chyby.find("<3>CZ aktivní subjekty: import selhal: " + odmitnuti), std::string::npos)
+      << v.Chyby;
   auto cesky = [](std::vector<std::string> aRadky) {
     std::erase_if(aRadky, [](const std::string& r) { return !r.starts_with("203|"); });
     return aRadky;

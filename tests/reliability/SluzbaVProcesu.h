@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <vector>
 
 #include "common/DatumCas.h"
 #include "tests/e2e/ImportTestu.h"
