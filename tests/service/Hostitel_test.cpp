@@ -112,9 +112,13 @@ TEST(Hostitel, ScrambleReadsATerminalWithoutEchoAndRestoresIt) {
     ASSERT_EQ(::tcgetattr(slave, &t), 0);
     EXPECT_TRUE(t.c_lflag & ECHO) << "signal " << signal;
     EXPECT_EQ(vystup.find("žluť"), std::string::npos) << vystup;
+#if !defined(__SANITIZE_THREAD__)
+    // (ThreadSanitizer delivers signals through its own handler and may end the child another
+    // way; the echo restored above is what counts there.)
     EXPECT_TRUE(signal == 0 ? WIFEXITED(stav) && WEXITSTATUS(stav) == 0
                             : WIFSIGNALED(stav) && WTERMSIG(stav) == signal)
         << "signal " << signal;
+#endif
     ::close(master);
     ::close(slave);
   }
