@@ -201,7 +201,8 @@ TEST_P(BatchLoopTest, EachBatchIsOneBlockAndTheEleventhFailureStopsTheBlockAtTha
   // row loop gives (no trace of the block in it).
   t->RollbackRetaining();
   try {
-    ZapisDoDocasneTabulky<tAktivniSubjekty>(prikaz, seznam, 203, [] { return false; });
+    ZapisDoDocasneTabulky<tAktivniSubjekty>(prikaz, seznam, 203,
+                                            [](std::int32_t) { return false; });
     ADD_FAILURE() << "the 11th failure in a row must end the row by row loop";
   } catch (const tIBError& e) {
     EXPECT_EQ(zprava, e.what());
