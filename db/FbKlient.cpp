@@ -1,6 +1,8 @@
 #include "db/FbKlient.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <ucontext.h>
 
 #include <atomic>
 #include <memory>
@@ -15,6 +17,36 @@ namespace {
 std::mutex gZamek;
 std::string gSoubor = kSouborFbKlienta;  // guarded by gZamek
 std::atomic<const tFbKlient*> gKlient{nullptr};
+struct sigaction gPredchozi {};  // the SIGFPE action before ours; written once, before it runs
+
+// The Firebird 3 client can leave a thread's floating-point environment with every exception
+// unmasked: after the server has gone, isc_detach_database restores an environment it never
+// saved (seen as MXCSR 0), and the client's own next conversion of a time to double then traps
+// with SIGFPE instead of rounding. This handler masks the floating-point exceptions again in
+// the interrupted thread and lets the instruction run once more. Any other SIGFPE (an integer
+// division by zero) goes back to the previous action, which then handles it as it would have.
+void MaskujVyjimkyFpu(int aSignal, siginfo_t* aInfo, void* aKontext) {
+  auto* kontext = static_cast<ucontext_t*>(aKontext);
+  const bool plovouci = aInfo->si_code == FPE_FLTDIV || aInfo->si_code == FPE_FLTOVF ||
+                        aInfo->si_code == FPE_FLTUND || aInfo->si_code == FPE_FLTRES ||
+                        aInfo->si_code == FPE_FLTINV || aInfo->si_code == FPE_FLTSUB;
+  if (!plovouci || kontext == nullptr || kontext->uc_mcontext.fpregs == nullptr) {
+    sigaction(aSignal, &gPredchozi, nullptr);
+    return;  // the instruction faults again, under the previous action
+  }
+  auto* fpu = kontext->uc_mcontext.fpregs;
+  fpu->mxcsr = (fpu->mxcsr | 0x1F80u) & ~0x3Fu;                  // SSE: all masked, no flags raised
+  fpu->cwd = static_cast<decltype(fpu->cwd)>(fpu->cwd | 0x3Fu);  // x87: all masked
+  fpu->swd = static_cast<decltype(fpu->swd)>(fpu->swd & ~0x80FFu);  // x87: no pending ones
+}
+
+void ChranPredVyjimkamiFpu() {
+  struct sigaction akce {};
+  akce.sa_sigaction = &MaskujVyjimkyFpu;
+  akce.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&akce.sa_mask);
+  sigaction(SIGFPE, &akce, &gPredchozi);
+}
 
 }  // namespace
 
@@ -52,6 +84,7 @@ const tFbKlient& NactiFbKlienta() {
   // The library and its table stay for the rest of the process, as the handles made through
   // them may be used until then.
   const tFbKlient* k = klient.release();
+  ChranPredVyjimkamiFpu();
   gKlient.store(k, std::memory_order_release);
   return *k;
 }

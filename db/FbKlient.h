@@ -7,6 +7,9 @@
 // load happens once per process under a lock. A failed load leaves nothing behind and is tried
 // again at the next call.
 //
+// The first load also installs a SIGFPE handler that masks floating-point exceptions which the
+// client has left unmasked (FbKlient.cpp tells why); other SIGFPEs keep their previous action.
+//
 // Lifetime: a loaded library stays loaded until the process ends; the table returned by
 // NactiFbKlienta lives as long and is never changed after it has been published.
 #pragma once

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -57,6 +59,32 @@ TEST(FbKlient, FailedLoadNamesTheFileAndIsTriedAgain) {
   // Once loaded the library stays; another name changes nothing.
   NastavSouborFbKlienta("libvendrel-no-such-client.so.2");
   EXPECT_EQ(&NactiFbKlienta(), &klient);
+}
+
+// After a broken connection the client may leave floating-point exceptions unmasked (as
+// feenableexcept does here); a conversion that rounds must then still round, not kill the
+// process, while an integer division by zero still ends it.
+TEST(FbKlient, UnmaskedFloatingPointExceptionsAreMaskedAgainAndIntegerDivisionStillFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        NactiFbKlienta();
+        feenableexcept(FE_ALL_EXCEPT);
+        volatile std::int64_t ns = 1'800'000'000'123'456'789;  // more digits than a double holds
+        volatile double d = static_cast<double>(ns);
+        volatile double tretina = 1.0 / 3.0;
+        std::exit(d > 1.7e18 && tretina > 0.33 && fegetexcept() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_DEATH(
+      {
+        NactiFbKlienta();
+        volatile int nula = 0;
+        volatile int delenec = 7;
+        volatile int podil = delenec / nula;
+        std::exit(podil);
+      },
+      "");
 }
 
 }  // namespace
