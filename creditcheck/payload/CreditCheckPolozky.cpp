@@ -127,6 +127,18 @@ bool CtiCislo(const char* p, const char* const aKonec, T& aHodnota) {
   return true;
 }
 
+// ---- refused ICOs ----
+
+// An ICO with a control character inside (the ends are trimmed) is no identification number
+// but a broken or hostile line; stored, it would reach the ERP as is.
+bool IcoMaRidici(std::string_view aIco, bool aAscii) {
+  if (!aAscii) return ObsahujeRidiciZnak(aIco);
+  for (const char c : aIco) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 // ---- the usual line, read in one pass ----
 
 // The decimal digits that start the eight bytes at p: how many (0 to 8) and their value.
@@ -179,8 +191,15 @@ struct tBeznyRadek {
   std::int64_t id;
   std::string_view ico;  // trimmed
   std::int32_t semafor;
-  bool ascii;  // the ICO is pure ASCII
+  bool ascii;   // the ICO is pure ASCII
+  bool ridici;  // an ASCII ICO holds a control character (below 0x20, or 0x7F)
 };
+
+// Whether some byte of aSlovo is a control character, for a word of ASCII bytes.
+std::uint64_t Ridici(std::uint64_t aSlovo) {
+  // Any byte below 0x20 borrows into its high bit (exact for presence), and 0x7F is compared.
+  return ((aSlovo - kJednicky * 0x20) & ~aSlovo & kVysoke) | Rovno(aSlovo, 0x7F);
+}
 
 // The shape nearly every line has: "digits;ICO;digits" at p, nothing in front. On success p
 // points just behind the last digit. False for any other shape, which the general rules then
@@ -193,22 +212,29 @@ struct tBeznyRadek {
   if (!BezneCislo(p, aKonec, 18, id) || p == aKonec || *p != ';') return false;
   const char* const ico = ++p;
   std::uint64_t vse = 0;
+  std::uint64_t ridici = 0;
   // Eight bytes at a time to the next ";", CR or LF.
   for (;;) {
     if (aKonec - p < 8) {
-      for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p)
+      for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p) {
         vse |= static_cast<unsigned char>(*p);
+        ridici |= static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
+      }
       break;
     }
     const std::uint64_t w = Slovo(p);
     const std::uint64_t konce = Rovno(w, ';') | Rovno(w, '\n') | Rovno(w, '\r');
     if (konce != 0) {
       const int bajtu = std::countr_zero(konce) / 8;
-      vse |= w & ((std::uint64_t{1} << (8 * bajtu)) - 1);
+      const std::uint64_t pred = (std::uint64_t{1} << (8 * bajtu)) - 1;
+      vse |= w & pred;
+      // The bytes from the end on count as blanks.
+      ridici |= Ridici((w & pred) | (kJednicky * 0x20 & ~pred));
       p += bajtu;
       break;
     }
     vse |= w;
+    ridici |= Ridici(w);
     p += 8;
   }
   if (p == aKonec || *p != ';') return false;
@@ -216,26 +242,16 @@ struct tBeznyRadek {
   if (!BezneCislo(p, aKonec, 9, semafor)) return false;
   aRadek.id = static_cast<std::int64_t>(id);
   aRadek.ico = std::string_view(ico, static_cast<std::size_t>(icoKonec - ico));
-  // Blanks around the ICO are rare; only then is it trimmed.
+  aRadek.semafor = static_cast<std::int32_t>(semafor);
+  aRadek.ascii = (vse & kVysoke) == 0;
+  aRadek.ridici = ridici != 0;
+  // Blanks around the ICO are rare; only then is it trimmed (and looked at again).
   if (!aRadek.ico.empty() && (static_cast<unsigned char>(aRadek.ico.front()) <= 32 ||
                               static_cast<unsigned char>(aRadek.ico.back()) <= 32)) {
     aRadek.ico = OrizniRidici(aRadek.ico);
+    aRadek.ridici = IcoMaRidici(aRadek.ico, true);
   }
-  aRadek.semafor = static_cast<std::int32_t>(semafor);
-  aRadek.ascii = (vse & kVysoke) == 0;
   return true;
-}
-
-// ---- refused ICOs ----
-
-// An ICO with a control character inside (the ends are trimmed) is no identification number
-// but a broken or hostile line; stored, it would reach the ERP as is.
-bool IcoMaRidici(std::string_view aIco, bool aAscii) {
-  if (!aAscii) return ObsahujeRidiciZnak(aIco);
-  for (const char c : aIco) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  }
-  return false;
 }
 
 // ---- memory ----
@@ -257,10 +273,9 @@ class tRozpocet {
     fZbyvaB -= aB;
   }
 
-  // The heap block of a string beyond the short-string buffer, with the allocator's overhead.
-  void UberText(const std::string& aText) {
-    static const std::size_t kKratkyText = std::string().capacity();
-    if (aText.capacity() > kKratkyText) Uber(aText.capacity() + 24);
+  // The heap block of a long ICO, with the allocator's overhead.
+  void UberText(const tKratkyText& aText) {
+    if (const std::size_t b = aText.BajtuMimo()) Uber(b + 16);
   }
 
   // Room for one more record, the growth of the list's storage charged before it happens.
@@ -293,11 +308,13 @@ struct tText {
 
 // Empties aPolozky, reads the text of aZdroj into aText and reserves one item per line end,
 // but no more than aMinRadek (the shortest line, line end included, that can make an item)
-// and aRozpocet allow, so that blank lines do not reserve room.
+// and aRozpocet allow, so that blank lines do not reserve room. Storage that already holds
+// that many items, but not more than twice as many, is written again: its pages are resident
+// and need no faults.
 template <class TVektor>
 void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText,
            tRozpocet& aRozpocet) {
-  TVektor().swap(aPolozky);
+  aPolozky.clear();
   aText.text = aZdroj.ReadToEnd();
   if (aText.text.starts_with("\xEF\xBB\xBF")) {
     aText.text.remove_prefix(3);
@@ -315,6 +332,7 @@ void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tTe
       {konceRadku + 1, aText.text.size() / aMinRadek + 1,
        static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TVektor::value_type))});
   aRozpocet.Uber(polozek * sizeof(typename TVektor::value_type));
+  if (aPolozky.capacity() < polozek || aPolozky.capacity() / 2 > polozek) TVektor().swap(aPolozky);
   aPolozky.reserve(polozek);
 }
 
@@ -385,10 +403,15 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
     // fields after the third do not matter.
     if (CtiBezny(z, konec, bezny) && (bezny.ascii || t.kodovani == tKodovani::PlatneUtf8) &&
         (z == konec || JeKonecRadku(*z) || *z == ';')) {
-      if (bezny.id > 0 && !IcoMaRidici(bezny.ico, bezny.ascii)) {
+      if (bezny.id > 0 && !(bezny.ascii ? bezny.ridici : ObsahujeRidiciZnak(bezny.ico))) {
         rozpocet.Misto(fPolozky);
-        fPolozky.push_back({bezny.id, std::string(bezny.ico), bezny.semafor});
-        rozpocet.UberText(fPolozky.back().Ico);
+        if (bezny.ico.size() <= tKratkyText::kVMiste && konec - bezny.ico.data() >= 12) {
+          fPolozky.push_back(
+              {bezny.id, tKratkyText::VMiste(bezny.ico.data(), bezny.ico.size()), bezny.semafor});
+        } else {
+          fPolozky.push_back({bezny.id, bezny.ico, bezny.semafor});
+          rozpocet.UberText(fPolozky.back().Ico);
+        }
       }
       if (z < konec && *z == ';') z = KonecRadku(z, konec, bezny.ascii);
     } else {

@@ -11,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/MapovanaPamet.h"
 #include "common/PametovyProud.h"
-#include "creditcheck/MapovanaPamet.h"
+#include "creditcheck/KratkyText.h"
 
 namespace vendrel {
 
 // An active subject.
 struct tCreditCheckDataPolozka {
   std::int64_t IdZaznamu = -1;  // CreditCheck's record number; -1 when unreadable
-  std::string Ico;              // as delivered, without surrounding blanks (UTF-8)
+  tKratkyText Ico;              // as delivered, without surrounding blanks (UTF-8)
   std::int32_t Semafor = -1;    // the rating; -1 when unreadable
 
   // Sets every field from one line (UTF-8). A line with fewer than three ";"-separated fields
@@ -28,10 +29,12 @@ struct tCreditCheckDataPolozka {
 
   bool operator==(const tCreditCheckDataPolozka&) const = default;
 };
+// A million of them are held at once: 24 bytes each.
+static_assert(sizeof(tCreditCheckDataPolozka) == 24);
 
 // A subject that has ceased to exist.
 struct tCreditCheckZaniklaPolozka {
-  std::string Ico;  // the whole line without surrounding blanks (UTF-8)
+  tKratkyText Ico;  // the whole line without surrounding blanks (UTF-8)
 
   void Nacti(std::string_view aVstup);
 

@@ -1,7 +1,7 @@
 #include "creditcheck/Inflate.h"
 
 #include <algorithm>
-#include <new>
+#include <utility>
 
 #include "common/Chyba.h"
 #include "common/Format.h"
@@ -80,13 +80,15 @@ void tZlibRozbalovac::Pridej(std::string_view aKomprimovana) {
 void tZlibRozbalovac::Dokonci(tPametovyProud& aCil) {
   if (!fNeco) return;
   if (!fKonec) throw tChyba("unexpected end of compressed data");
-  const std::uint64_t konec = static_cast<std::uint64_t>(aCil.Position()) + fCelkemB;
-  try {
-    aCil.Reserve(static_cast<std::size_t>(
-        std::max<std::uint64_t>(konec, static_cast<std::uint64_t>(aCil.Size()))));
-  } catch (const std::bad_alloc&) {
-    ChybaZlib(Z_MEM_ERROR);
+  if (aCil.Size() == 0) {
+    // The usual case, an empty destination, takes the block itself: a list of tens of MB is
+    // never held twice.
+    aCil.Prevezmi(std::move(fVysledek), static_cast<std::size_t>(fCelkemB));
+    return;
   }
+  const std::uint64_t konec = static_cast<std::uint64_t>(aCil.Position()) + fCelkemB;
+  aCil.Reserve(static_cast<std::size_t>(
+      std::max<std::uint64_t>(konec, static_cast<std::uint64_t>(aCil.Size()))));
   // With the room reserved the write cannot fail, so aCil gets all or nothing.
   aCil.Write(std::string_view(fVysledek.Data(), static_cast<std::size_t>(fCelkemB)));
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/MapovanaPamet.h"
 #include "common/PametovyProud.h"
-#include "creditcheck/MapovanaPamet.h"
 
 namespace vendrel {
 
@@ -44,7 +44,8 @@ class tZlibRozbalovac {
   // or when the result would exceed the limit.
   void Pridej(std::string_view aKomprimovana);
 
-  // Writes the result into aCil at its position and leaves the position after it. No bytes
+  // Writes the result into aCil at its position and leaves the position after it (an empty aCil
+  // takes over the result's block; the object is spent then). No bytes
   // given at all make an empty result; bytes that end before the stream does throw tChyba
   // ("unexpected end of compressed data") and write nothing.
   void Dokonci(tPametovyProud& aCil);

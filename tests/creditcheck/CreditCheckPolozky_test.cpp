@@ -202,7 +202,7 @@ TEST(CreditCheckZaniklaPolozka, WholeLineTrimmed) {
 template <class TSeznam>
 std::vector<std::string> Ica(const TSeznam& aSeznam) {
   std::vector<std::string> v;
-  for (const auto& p : aSeznam) v.push_back(p.Ico);
+  for (const auto& p : aSeznam) v.emplace_back(p.Ico);
   return v;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace vendrel {
 
@@ -16,13 +17,22 @@ namespace vendrel {
 void* MapujBlok(std::size_t aVelikost);
 void UvolniBlok(void* aBlok, std::size_t aVelikost) noexcept;
 
-// A growable mapped block. Not copyable; the mapping is released in the destructor.
+// A growable mapped block. Movable, not copyable; the mapping is released in the destructor.
 class tMapovanaPamet {
  public:
   tMapovanaPamet() = default;
   ~tMapovanaPamet();
   tMapovanaPamet(const tMapovanaPamet&) = delete;
   tMapovanaPamet& operator=(const tMapovanaPamet&) = delete;
+  tMapovanaPamet(tMapovanaPamet&& aJiny) noexcept
+      : fData(std::exchange(aJiny.fData, nullptr)), fKapacita(std::exchange(aJiny.fKapacita, 0)) {}
+  // The block held so far is released at once.
+  tMapovanaPamet& operator=(tMapovanaPamet&& aJiny) noexcept {
+    tMapovanaPamet odchazi(std::move(aJiny));
+    std::swap(fData, odchazi.fData);
+    std::swap(fKapacita, odchazi.fKapacita);
+    return *this;
+  }
 
   char* Data() const { return fData; }
   std::size_t Kapacita() const { return fKapacita; }

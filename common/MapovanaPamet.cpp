@@ -1,4 +1,4 @@
-#include "creditcheck/MapovanaPamet.h"
+#include "common/MapovanaPamet.h"
 
 #include <sys/mman.h>
 
