@@ -139,10 +139,16 @@ EOF2
   /usr/bin/time -v -o "$dir/time.txt" bash -c 'echo $$ >"$1/pid"; exec "$1/vendrel-creditcheck-import" /RUN' _ "$dir" |
     perl -MTime::HiRes=time -ne '
       BEGIN { $|=1; open $o, ">", "'"$dir"'/out.txt" or die; select $o; $|=1 }
+      if (!$pid) { open my $p, "<", "'"$dir"'/pid"; $pid = <$p>; chomp $pid }
       if (!$idle && /Stahování dat/) {
-        open my $p, "<", "'"$dir"'/pid"; my $pid = <$p>; chomp $pid;
         open my $s, "<", "/proc/$pid/status"; while (my $l = <$s>) { $idle = $1 if $l =~ /^VmRSS:\s+(\d+)/ }
         open my $i, ">", "'"$dir"'/idle"; print $i "$idle\n";
+      }
+      if (open my $s, "<", "/proc/$pid/status") {
+        # The high-water mark after each line: the first line after which it stops rising
+        # tells in which step the peak was reached.
+        my %m; while (my $l = <$s>) { $m{$1} = $2 if $l =~ /^(VmHWM|VmRSS):\s+(\d+)/ }
+        open my $h, ">>", "'"$dir"'/hwm.txt"; print $h "$m{VmHWM} $m{VmRSS} $_";
       }
       printf "%.6f %s", time, $_'
   perl -e '
@@ -174,6 +180,16 @@ EOF2
     printf "%-9s StagingBatch=%-5d staging %d rows, %.0f rows/s; RSS peak %.1f MiB, idle %.1f MiB, largest list %.1f MiB: (peak - idle) / largest %.2f\n",
       $cil, $davka, $f{rows}, $rate, $rss / 1024, $idle / 1024, $f{maxbytes} / 1048576,
       ($rss - $idle) * 1024 / ($f{maxbytes} || 1);
+    if (open my $hh, "<", "$dir/hwm.txt") {
+      my ($max, $kde, $pred, $posledni) = (0, "", "", "");
+      while (<$hh>) {
+        my ($hwm, $rss, $x) = /^(\d+) (\d+) \S+ \S+ (.*?)\r?$/ or next;
+        ($max, $kde, $pred) = ($hwm, $x, $posledni) if $hwm > $max;
+        $posledni = $x;
+      }
+      printf "%-9s StagingBatch=%-5d peak %.1f MiB reached between \"%s\" and \"%s\"\n",
+        $cil, $davka, $max / 1024, $pred, $kde;
+    }
     open my $rh, ">>", "'"$work"'/runs"; print $rh "$cil $davka $wall $f{procedure} $f{rows} $rate\n";
   ' "$dir" "$cil" "$davka" "$zatez"
   rm -f "$dir/erp.fdb" "$dir/vendrel-creditcheck-import"  # the next run's space
