@@ -147,14 +147,19 @@ struct tCislice {
   std::uint64_t hodnota;
 };
 
-[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
-  const std::uint64_t w = Slovo(p);
+// How many of the eight bytes of aSlovo, from the first, are decimal digits.
+[[gnu::always_inline]] inline int PocetCislic(std::uint64_t aSlovo) {
   // A byte is a digit when its high nibble is 3 and its low nibble at most 9.
   const std::uint64_t jine =
-      ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
-      (((w & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
+      ((aSlovo & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+      (((aSlovo & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
   const std::uint64_t nenulove = (((jine & kNizsich7) + kNizsich7) | jine) & kVysoke;
-  const int pocet = nenulove == 0 ? 8 : std::countr_zero(nenulove) / 8;
+  return nenulove == 0 ? 8 : std::countr_zero(nenulove) / 8;
+}
+
+[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
+  const std::uint64_t w = Slovo(p);
+  const int pocet = PocetCislic(w);
   if (pocet == 0) return {0, 0};
   // The digits moved to the top bytes, zeros in front: eight digits combined pairwise.
   std::uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - pocet));
@@ -213,29 +218,40 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
   const char* const ico = ++p;
   std::uint64_t vse = 0;
   std::uint64_t ridici = 0;
-  // Eight bytes at a time to the next ";", CR or LF.
-  for (;;) {
-    if (aKonec - p < 8) {
-      for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p) {
-        vse |= static_cast<unsigned char>(*p);
-        ridici |= static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
+  // An ICO of up to 15 digits, the usual one, needs neither a search for three bytes nor a
+  // look for control characters.
+  int cislic = 16;
+  if (aKonec - p >= 16) {
+    cislic = PocetCislic(Slovo(p));
+    if (cislic == 8) cislic += PocetCislic(Slovo(p + 8));
+  }
+  if (cislic < 16 && p[cislic] == ';') {  // 16 bytes from p are there
+    p += cislic;
+  } else {
+    // Eight bytes at a time to the next ";", CR or LF.
+    for (;;) {
+      if (aKonec - p < 8) {
+        for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p) {
+          vse |= static_cast<unsigned char>(*p);
+          ridici |= static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
+        }
+        break;
       }
-      break;
+      const std::uint64_t w = Slovo(p);
+      const std::uint64_t konce = Rovno(w, ';') | Rovno(w, '\n') | Rovno(w, '\r');
+      if (konce != 0) {
+        const int bajtu = std::countr_zero(konce) / 8;
+        const std::uint64_t pred = (std::uint64_t{1} << (8 * bajtu)) - 1;
+        vse |= w & pred;
+        // The bytes from the end on count as blanks.
+        ridici |= Ridici((w & pred) | (kJednicky * 0x20 & ~pred));
+        p += bajtu;
+        break;
+      }
+      vse |= w;
+      ridici |= Ridici(w);
+      p += 8;
     }
-    const std::uint64_t w = Slovo(p);
-    const std::uint64_t konce = Rovno(w, ';') | Rovno(w, '\n') | Rovno(w, '\r');
-    if (konce != 0) {
-      const int bajtu = std::countr_zero(konce) / 8;
-      const std::uint64_t pred = (std::uint64_t{1} << (8 * bajtu)) - 1;
-      vse |= w & pred;
-      // The bytes from the end on count as blanks.
-      ridici |= Ridici((w & pred) | (kJednicky * 0x20 & ~pred));
-      p += bajtu;
-      break;
-    }
-    vse |= w;
-    ridici |= Ridici(w);
-    p += 8;
   }
   if (p == aKonec || *p != ';') return false;
   const char* const icoKonec = p++;

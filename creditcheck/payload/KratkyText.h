@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vendrel {
@@ -75,9 +76,16 @@ class tKratkyText {
   // The heap block a long text takes (0 for a text in place), for memory budgets.
   std::size_t BajtuMimo() const noexcept { return Dlouhy() ? sizeof(std::size_t) + size() : 0; }
 
-  // Comparisons are with any text; one with another tKratkyText converts it.
-  friend bool operator==(const tKratkyText& a, std::string_view b) noexcept {
-    return std::string_view(a) == b;
+  // Comparisons are with another tKratkyText or with anything that converts to a text; the
+  // template takes the latter as they are, so that no comparison needs a choice of conversions.
+  friend bool operator==(const tKratkyText& a, const tKratkyText& b) noexcept {
+    return std::string_view(a) == std::string_view(b);
+  }
+  template <class T>
+  requires(std::is_convertible_v<const T&, std::string_view> &&
+           !std::is_same_v<T, tKratkyText>) friend bool
+  operator==(const tKratkyText& a, const T& b) noexcept {
+    return std::string_view(a) == std::string_view(b);
   }
   friend std::ostream& operator<<(std::ostream& aProud, const tKratkyText& aText) {
     return aProud << std::string_view(aText);
