@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
   std::printf("  of which outside the baseline: libxml2 reading the wrapper %.1f ms\n", tXml * 1e3);
   std::printf("  the DATA as CDATA:              %8.1f ms  (%.2fx the text wrapper)\n",
               tRozbalCdata * 1e3, tRozbalCdata / tRozbal);
-  std::printf("  all-or-nothing inflate, one pass (then one copy):%6.1f ms\n", tJedenPruchod * 1e3);
+  std::printf("  all-or-nothing inflate, one pass (block handed over):%6.1f ms\n",
+              tJedenPruchod * 1e3);
   std::printf("  all-or-nothing inflate, two passes (size, then copy):%6.1f ms  (%.2fx)\n",
               tDvaPruchody * 1e3, tDvaPruchody / tJedenPruchod);
 
