@@ -200,12 +200,6 @@ struct tBeznyRadek {
   bool ridici;  // an ASCII ICO holds a control character (below 0x20, or 0x7F)
 };
 
-// Whether some byte of aSlovo is a control character, for a word of ASCII bytes.
-std::uint64_t Ridici(std::uint64_t aSlovo) {
-  // Any byte below 0x20 borrows into its high bit (exact for presence), and 0x7F is compared.
-  return ((aSlovo - kJednicky * 0x20) & ~aSlovo & kVysoke) | Rovno(aSlovo, 0x7F);
-}
-
 // The shape nearly every line has: "digits;ICO;digits" at p, nothing in front. On success p
 // points just behind the last digit. False for any other shape, which the general rules then
 // read; where both read a line they agree. The ICO ends at ";" only: a line end in it means
@@ -217,7 +211,6 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
   if (!BezneCislo(p, aKonec, 18, id) || p == aKonec || *p != ';') return false;
   const char* const ico = ++p;
   std::uint64_t vse = 0;
-  std::uint64_t ridici = 0;
   // An ICO of up to 15 digits, the usual one, needs neither a search for three bytes nor a
   // look for control characters.
   int cislic = 16;
@@ -225,7 +218,8 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
     cislic = PocetCislic(Slovo(p));
     if (cislic == 8) cislic += PocetCislic(Slovo(p + 8));
   }
-  if (cislic < 16 && p[cislic] == ';') {  // 16 bytes from p are there
+  const bool zCislic = cislic < 16 && p[cislic] == ';';  // 16 bytes from p are there
+  if (zCislic) {
     p += cislic;
   } else {
     // Eight bytes at a time to the next ";", CR or LF.
@@ -233,7 +227,6 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
       if (aKonec - p < 8) {
         for (; p < aKonec && *p != ';' && !JeKonecRadku(*p); ++p) {
           vse |= static_cast<unsigned char>(*p);
-          ridici |= static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
         }
         break;
       }
@@ -241,15 +234,11 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
       const std::uint64_t konce = Rovno(w, ';') | Rovno(w, '\n') | Rovno(w, '\r');
       if (konce != 0) {
         const int bajtu = std::countr_zero(konce) / 8;
-        const std::uint64_t pred = (std::uint64_t{1} << (8 * bajtu)) - 1;
-        vse |= w & pred;
-        // The bytes from the end on count as blanks.
-        ridici |= Ridici((w & pred) | (kJednicky * 0x20 & ~pred));
+        vse |= w & ((std::uint64_t{1} << (8 * bajtu)) - 1);
         p += bajtu;
         break;
       }
       vse |= w;
-      ridici |= Ridici(w);
       p += 8;
     }
   }
@@ -260,13 +249,12 @@ std::uint64_t Ridici(std::uint64_t aSlovo) {
   aRadek.ico = std::string_view(ico, static_cast<std::size_t>(icoKonec - ico));
   aRadek.semafor = static_cast<std::int32_t>(semafor);
   aRadek.ascii = (vse & kVysoke) == 0;
-  aRadek.ridici = ridici != 0;
-  // Blanks around the ICO are rare; only then is it trimmed (and looked at again).
+  // Blanks around the ICO are rare; only then is it trimmed.
   if (!aRadek.ico.empty() && (static_cast<unsigned char>(aRadek.ico.front()) <= 32 ||
                               static_cast<unsigned char>(aRadek.ico.back()) <= 32)) {
     aRadek.ico = OrizniRidici(aRadek.ico);
-    aRadek.ridici = IcoMaRidici(aRadek.ico, true);
   }
+  aRadek.ridici = !zCislic && aRadek.ascii && IcoMaRidici(aRadek.ico, true);
   return true;
 }
 
