@@ -127,18 +127,6 @@ bool CtiCislo(const char* p, const char* const aKonec, T& aHodnota) {
   return true;
 }
 
-// ---- refused ICOs ----
-
-// An ICO with a control character inside (the ends are trimmed) is no identification number
-// but a broken or hostile line; stored, it would reach the ERP as is.
-bool IcoMaRidici(std::string_view aIco, bool aAscii) {
-  if (!aAscii) return ObsahujeRidiciZnak(aIco);
-  for (const char c : aIco) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
 // ---- the usual line, read in one pass ----
 
 // The decimal digits that start the eight bytes at p: how many (0 to 8) and their value.
@@ -196,8 +184,8 @@ struct tBeznyRadek {
   std::int64_t id;
   std::string_view ico;  // trimmed
   std::int32_t semafor;
-  bool ascii;   // the ICO is pure ASCII
-  bool ridici;  // an ASCII ICO holds a control character (below 0x20, or 0x7F)
+  bool ascii;    // the ICO is pure ASCII
+  bool cislice;  // the ICO is decimal digits only
 };
 
 // The shape nearly every line has: "digits;ICO;digits" at p, nothing in front. On success p
@@ -247,15 +235,27 @@ struct tBeznyRadek {
   if (!BezneCislo(p, aKonec, 9, semafor)) return false;
   aRadek.id = static_cast<std::int64_t>(id);
   aRadek.ico = std::string_view(ico, static_cast<std::size_t>(icoKonec - ico));
-  aRadek.semafor = static_cast<std::int32_t>(semafor);
-  aRadek.ascii = (vse & kVysoke) == 0;
   // Blanks around the ICO are rare; only then is it trimmed.
   if (!aRadek.ico.empty() && (static_cast<unsigned char>(aRadek.ico.front()) <= 32 ||
                               static_cast<unsigned char>(aRadek.ico.back()) <= 32)) {
     aRadek.ico = OrizniRidici(aRadek.ico);
   }
-  aRadek.ridici = !zCislic && aRadek.ascii && IcoMaRidici(aRadek.ico, true);
+  aRadek.semafor = static_cast<std::int32_t>(semafor);
+  aRadek.ascii = (vse & kVysoke) == 0;
+  aRadek.cislice = zCislic;
   return true;
+}
+
+// ---- refused ICOs ----
+
+// An ICO with a control character inside (the ends are trimmed) is no identification number
+// but a broken or hostile line; stored, it would reach the ERP as is.
+bool IcoMaRidici(std::string_view aIco, bool aAscii) {
+  if (!aAscii) return ObsahujeRidiciZnak(aIco);
+  for (const char c : aIco) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 // ---- memory ----
@@ -407,7 +407,7 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
     // fields after the third do not matter.
     if (CtiBezny(z, konec, bezny) && (bezny.ascii || t.kodovani == tKodovani::PlatneUtf8) &&
         (z == konec || JeKonecRadku(*z) || *z == ';')) {
-      if (bezny.id > 0 && !(bezny.ascii ? bezny.ridici : ObsahujeRidiciZnak(bezny.ico))) {
+      if (bezny.id > 0 && (bezny.cislice || !IcoMaRidici(bezny.ico, bezny.ascii))) {
         rozpocet.Misto(fPolozky);
         if (bezny.ico.size() <= tKratkyText::kVMiste && konec - bezny.ico.data() >= 12) {
           fPolozky.push_back(
