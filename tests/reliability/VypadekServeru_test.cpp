@@ -64,13 +64,15 @@ TEST(ServerStopTest, TheRunEndsWithTheServersMessageAndTheServiceRecoversWhenItI
       << zaznamy[iDalsiPlan + 1];
 
   server.Spust();
-  // The same service process imports every list at one of its next runs.
+  // The same service process imports every list at one of its next runs. That run stages the
+  // long list row by row: under the address sanitizer, beside other tests, it took over five
+  // minutes.
   const std::size_t iZnovu = sluzba.Protokol().size();
   ASSERT_TRUE(CekejNa(
       [&] {
         return PocetZaznamu(sluzba.Protokol(), kImportDokoncen, iZnovu) == 4 || !sluzba.Bezi();
       },
-      300))
+      600))
       << sluzba.Chyby();
   zaznamy = sluzba.Protokol();
   EXPECT_EQ(PocetZaznamu(zaznamy, kChybaJednotky, iZnovu), 0u);
