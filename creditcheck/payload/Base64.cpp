@@ -7,11 +7,13 @@ namespace vendrel {
 namespace {
 
 constexpr char kAbeceda[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::uint8_t kMimo = 0xFF;
+constexpr std::uint8_t kMimo = 0xFF;     // any other byte: skipped, but ends a clean run
+constexpr std::uint8_t kPrazdny = 0xFE;  // "=" and blanks: skipped
 
 constexpr std::array<std::uint8_t, 256> TabulkaHodnot() {
   std::array<std::uint8_t, 256> t{};
   for (auto& h : t) h = kMimo;
+  for (const char c : {'=', ' ', '\t', '\r', '\n'}) t[static_cast<unsigned char>(c)] = kPrazdny;
   for (std::uint8_t i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAbeceda[i])] = i;
   return t;
 }
@@ -19,13 +21,15 @@ constexpr std::array<std::uint8_t, 256> kHodnota = TabulkaHodnot();
 
 }  // namespace
 
-void tBase64Dekoder::Pridej(std::string_view aText, std::string& aCil) {
+template <bool kJenCisty>
+std::size_t tBase64Dekoder::Dekoduj(std::string_view aText, std::string& aCil, std::size_t& aLf) {
+  const auto* const zacatek = reinterpret_cast<const unsigned char*>(aText.data());
   const auto* p = reinterpret_cast<const unsigned char*>(aText.data());
   const auto* const konec = p + aText.size();
-  const std::size_t zacatek = aCil.size();
+  const std::size_t bylo = aCil.size();
   // Six bits per input byte and fewer than eight held over: at most 3/4 of a byte each, plus one.
-  aCil.resize(zacatek + aText.size() / 4 * 3 + 3);
-  auto* out = reinterpret_cast<unsigned char*>(aCil.data() + zacatek);
+  aCil.resize(bylo + aText.size() / 4 * 3 + 3);
+  auto* out = reinterpret_cast<unsigned char*>(aCil.data() + bylo);
 
   std::uint64_t bity = fBity;
   int pocet = fPocetBitu;
@@ -46,8 +50,14 @@ void tBase64Dekoder::Pridej(std::string_view aText, std::string& aCil) {
         continue;
       }
     }
-    const std::uint8_t h = kHodnota[*p++];
-    if (h == kMimo) continue;
+    const std::uint8_t h = kHodnota[*p];
+    if (kJenCisty && h == kMimo) break;
+    if (h >= kPrazdny) {
+      if (kJenCisty) aLf += *p == '\n';
+      ++p;
+      continue;
+    }
+    ++p;
     bity = bity << 6 | h;
     pocet += 6;
     if (pocet >= 8) {
@@ -59,6 +69,23 @@ void tBase64Dekoder::Pridej(std::string_view aText, std::string& aCil) {
   fBity = static_cast<std::uint32_t>(bity);
   fPocetBitu = pocet;
   aCil.resize(static_cast<std::size_t>(reinterpret_cast<char*>(out) - aCil.data()));
+  return static_cast<std::size_t>(p - zacatek);
+}
+
+void tBase64Dekoder::Pridej(std::string_view aText, std::string& aCil) {
+  std::size_t lf = 0;
+  Dekoduj<false>(aText, aCil, lf);
+}
+
+std::size_t tBase64Dekoder::PridejCistyZacatek(std::string_view aText, std::string& aCil,
+                                               std::size_t& aLf) {
+  return Dekoduj<true>(aText, aCil, aLf);
+}
+
+std::size_t DelkaCistehoZacatku(std::string_view aText) {
+  std::size_t i = 0;
+  while (i < aText.size() && kHodnota[static_cast<unsigned char>(aText[i])] != kMimo) ++i;
+  return i;
 }
 
 std::string DekodujBase64(std::string_view aText) {

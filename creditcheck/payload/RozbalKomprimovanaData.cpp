@@ -143,12 +143,61 @@ struct tProud {
       base64.Pridej(
           std::string_view(reinterpret_cast<const char*>(aText), static_cast<std::size_t>(aDelka)),
           davka);
-      if (davka.size() >= kDavkaB) {
-        zlibData = true;
-        zlib.Pridej(davka);
-        davka.clear();
-      }
+      Inflatuj();
     });
+  }
+
+  // Decodes and inflates the run at the start of aText that needs no parser (Base64 characters,
+  // "=" and blanks), all but its last kOstatekB bytes: the parser reads those, so that whatever
+  // ends the run meets the parser inside text, as it would have. Returns how much was decoded
+  // and adds its LF bytes to aLf; stops early after a failure.
+  std::size_t PridejCistyZacatek(std::string_view aText, std::size_t& aLf) {
+    std::size_t precteno = 0;
+    while (!chyba) {
+      const std::string_view kus = aText.substr(precteno, kKusPrimoB);
+      if (kus.empty()) break;
+      const tBase64Dekoder predtim = base64;
+      const std::size_t bylo = davka.size();
+      std::size_t n = 0;
+      std::size_t lf = 0;
+      Zkus([&] { n = base64.PridejCistyZacatek(kus, davka, lf); });
+      std::size_t konecBehu = precteno + n;
+      if (n == kus.size()) {
+        const std::size_t dal = DelkaCistehoZacatku(aText.substr(konecBehu, kOstatekB));
+        if (dal == kOstatekB) {  // the run goes on past this piece and the bytes kept back
+          Zkus([&] { Inflatuj(); });
+          precteno += n;
+          aLf += lf;
+          continue;
+        }
+        konecBehu += dal;
+      }
+      // The run ends in this piece or just behind it: the piece again, without the last bytes.
+      // Earlier pieces left at least kOstatekB bytes of the run behind them.
+      base64 = predtim;
+      davka.resize(bylo);
+      const std::size_t n2 =
+          konecBehu - precteno > kOstatekB ? konecBehu - precteno - kOstatekB : 0;
+      Zkus([&] {
+        base64.PridejCistyZacatek(kus.substr(0, n2), davka, aLf);
+        Inflatuj();
+      });
+      precteno += n2;
+      break;
+    }
+    delkaTextu += precteno;
+    return precteno;
+  }
+
+ private:
+  static constexpr std::size_t kKusPrimoB = 256 * 1024;
+  static constexpr std::size_t kOstatekB = 64;
+
+  void Inflatuj() {
+    if (davka.size() < kDavkaB) return;
+    zlibData = true;
+    zlib.Pridej(davka);
+    davka.clear();
   }
 };
 
@@ -217,6 +266,41 @@ void Obsah(void* aCtx, const xmlChar* aText, int aDelka) {
   }
 }
 
+// ---- the bulk of the DATA text, read past the parser ----
+//
+// A payload is megabytes of Base64 in lines of 76 characters, and the parser hands text on line
+// by line: reading it through the parser cost a quarter more than the Base64 decode and inflate
+// themselves. Base64 characters, "=" and blanks stand for themselves in XML character data, so
+// a run of them right behind the DATA start tag can go straight to Base64 and zlib; the parser
+// gets the rest of the string behind the run, as if the run were the text it had streamed. This
+// is done only where the parser's state shows that it has read exactly the string up to that
+// start tag and nothing after it, without an encoding conversion.
+
+constexpr std::ptrdiff_t kPrimoDoB = 64 * 1024;  // DATA must begin within this many bytes
+
+// When the parser stands right behind the start tag of the streamed DATA element, has read all
+// of aZdroj in front of aZbytek and nothing more, and has found no fault: decodes the run at the
+// start of aZbytek and puts the stand-in text node in place, as for the first text the parser
+// would have streamed. Returns the run, empty when there is none or the parser stands elsewhere.
+std::string_view CtiPrimo(xmlParserCtxt* aCtxt, tProud& aStav, std::string_view aZdroj,
+                          std::string_view aZbytek) {
+  const auto podano = static_cast<std::size_t>(aZbytek.data() - aZdroj.data());
+  if (aStav.data == nullptr || aCtxt->node != aStav.data || aStav.data->children != nullptr ||
+      aCtxt->instate != XML_PARSER_CONTENT || !aCtxt->wellFormed || aCtxt->disableSAX != 0 ||
+      aStav.chyba || podano == 0 || aZdroj[podano - 1] != '>' ||
+      xmlByteConsumed(aCtxt) != static_cast<long>(podano)) {
+    return {};
+  }
+  std::size_t lf = 0;
+  const std::string_view beh = aZbytek.substr(0, aStav.PridejCistyZacatek(aZbytek, lf));
+  if (beh.empty()) return beh;
+  Streamovat(aCtxt, aStav, XML_TEXT_NODE);  // a failure is kept in aStav
+  // The parser's line count goes on as if it had read the run (it counts LF bytes in text).
+  aCtxt->input->line += static_cast<int>(
+      std::min<std::size_t>(lf, static_cast<std::size_t>(INT_MAX - aCtxt->input->line)));
+  return beh;
+}
+
 }  // namespace
 
 void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
@@ -233,8 +317,8 @@ void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
   // the whole string at once would first copy it (tens of MB) into the parser.
   tParserCtxt ctxt(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
   if (!ctxt || ctxt->sax == nullptr) throw tChyba("insufficient memory");
-  if (const char* kodovani = VynuceneKodovani(aZdroj);
-      kodovani != nullptr && xmlCtxtResetPush(ctxt.get(), nullptr, 0, nullptr, kodovani) != 0) {
+  const char* const kodovani = VynuceneKodovani(aZdroj);
+  if (kodovani != nullptr && xmlCtxtResetPush(ctxt.get(), nullptr, 0, nullptr, kodovani) != 0) {
     throw tChyba("insufficient memory");
   }
   if (xmlCtxtUseOptions(ctxt.get(), kVolbyParseru) != 0) {
@@ -251,14 +335,25 @@ void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
   // and looks through all it holds again at every piece: with fixed pieces a 30 MB section took
   // seconds. There the piece doubles, so the section costs a few passes; text is handed on as
   // it comes, so the pieces stay small there and so does the parser's buffer.
+  //
+  // The bulk of the DATA text is read past the parser (CtiPrimo): until DATA has begun,
+  // the parser gets the string up to each ">", so that a piece ends right behind its start tag.
   std::size_t kus = kKusXmlB;
+  bool primo = kodovani == nullptr;
   for (std::string_view zbytek = aZdroj;;) {
-    const std::size_t n = std::min({kus, zbytek.size(), std::size_t{INT_MAX}});
+    std::size_t n = std::min({kus, zbytek.size(), std::size_t{INT_MAX}});
+    if (primo) {
+      if (const std::size_t gt = zbytek.substr(0, n).find('>'); gt != zbytek.npos) n = gt + 1;
+    }
     const bool posledni = n == zbytek.size();
     // The result code is the last error, which the context keeps; wellFormed decides below.
     (void)xmlParseChunk(ctxt.get(), zbytek.data(), static_cast<int>(n), posledni ? 1 : 0);
     zbytek.remove_prefix(n);
     if (posledni || ctxt->instate == XML_PARSER_EOF) break;  // the end, or a fatal error
+    if (primo && (stav.data != nullptr || zbytek.data() - aZdroj.data() >= kPrimoDoB)) {
+      primo = false;
+      zbytek.remove_prefix(CtiPrimo(ctxt.get(), stav, aZdroj, zbytek).size());
+    }
     kus = ctxt->instate == XML_PARSER_CDATA_SECTION ? kus * 2 : kKusXmlB;
   }
   tXmlDoc doc(ctxt->myDoc);

@@ -65,5 +65,38 @@ TEST(Base64, PartsDecodeAsOneSequence) {
   EXPECT_EQ(out, celek);
 }
 
+TEST(Base64, CleanRunAtTheStart) {
+  // The run is what stands for itself in XML text: the alphabet, "=" and blanks.
+  struct tBeh {
+    std::string vstup;
+    std::size_t delka;
+    std::string bajty;
+    std::size_t lf;
+  };
+  const tBeh behy[] = {
+      {"", 0, "", 0},
+      {"TWFu", 4, "Man", 0},
+      {"TW\r\nFu\nIGlz==\t <X/>", 15, "Man is", 2},
+      {"TWFu&amp;", 4, "Man", 0},
+      {"TWFu\xC3\xA9TWFu", 4, "Man", 0},
+      {std::string("TWFu\0TWFu", 9), 4, "Man", 0},
+      {"TWFu]]>", 4, "Man", 0},
+      {"TWFu\rTWFu!", 9, "ManMan", 0},
+      {"-TWFu", 0, "", 0},
+  };
+  for (const auto& b : behy) {
+    tBase64Dekoder dekoder;
+    std::string out = "x";
+    std::size_t lf = 1;
+    EXPECT_EQ(dekoder.PridejCistyZacatek(b.vstup, out, lf), b.delka) << b.vstup;
+    EXPECT_EQ(out, "x" + b.bajty) << b.vstup;
+    EXPECT_EQ(lf, 1 + b.lf) << b.vstup;
+    EXPECT_EQ(DelkaCistehoZacatku(b.vstup), b.delka) << b.vstup;
+    // The run and the rest decode as the whole would.
+    dekoder.Pridej(std::string_view(b.vstup).substr(b.delka), out);
+    EXPECT_EQ(out, "x" + DekodujBase64(b.vstup)) << b.vstup;
+  }
+}
+
 }  // namespace
 }  // namespace vendrel

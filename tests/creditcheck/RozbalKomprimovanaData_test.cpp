@@ -113,12 +113,11 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
   for (const auto& p : pripady) EXPECT_EQ(Vysledek(p.zdroj), p.ocekavano) << p.nazev;
 }
 
-TEST(RozbalKomprimovanaData, CdataSectionOverSeveralPiecesOfTheParser) {
-  // Base64 of over 1 MB in one CDATA section: the parser gets it in pieces of growing size,
-  // the section's end falls inside one of them, and what follows the section still counts.
+// A list of aRadku lines with random ICOs, which zlib cannot shrink much.
+std::string Seznam(int aRadku) {
   std::string text;
   std::uint32_t x = 2463534242u;
-  for (int i = 1; i <= 150000; ++i) {
+  for (int i = 1; i <= aRadku; ++i) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
@@ -126,12 +125,63 @@ TEST(RozbalKomprimovanaData, CdataSectionOverSeveralPiecesOfTheParser) {
     std::snprintf(radek, sizeof radek, "%d;%08u;%u\r\n", i, x % 100000000u, x % 5u);
     text += radek;
   }
+  return text;
+}
+
+TEST(RozbalKomprimovanaData, CdataSectionOverSeveralPiecesOfTheParser) {
+  // Base64 of over 1 MB in one CDATA section: the parser gets it in pieces of growing size,
+  // the section's end falls inside one of them, and what follows the section still counts.
+  const std::string text = Seznam(150000);
   const std::string b64 = KodujBase64(Deflate(text), 76);
   ASSERT_GT(b64.size(), 1000000u);
   const std::string cdata = "<CREDITCHECK><DATA><![CDATA[" + b64 + "]]>";
   EXPECT_EQ(Vysledek(cdata + "</DATA></CREDITCHECK>"), text);
   EXPECT_EQ(Vysledek(cdata + "<X/></DATA></CREDITCHECK>"),
             "!Element \"DATA\" does not contain a single text node");
+}
+
+TEST(RozbalKomprimovanaData, TextReadPastTheParserAgreesWithTheParser) {
+  // The Base64 right behind the DATA start tag is decoded without the parser, which reads on
+  // behind it. A character reference in front ends that run at once, so the parser reads all:
+  // both ways must give the same list, and the same message with the same line number.
+  const std::string text = Seznam(3000);
+  const std::string b64 = KodujBase64(Deflate(text), 76);
+  const std::string kratky = KodujBase64(Deflate(kText), 76);
+  const std::string b64Cr = [&] {
+    std::string s = b64;
+    for (std::size_t i; (i = s.find("\r\n")) != std::string::npos;) s.replace(i, 2, "\r");
+    return s;
+  }();
+  const std::string chybny = KodujBase64(Deflate(text, 31), 76);
+  const std::string pulka = b64.substr(0, b64.size() / 2);
+  const std::string zbytek = b64.substr(b64.size() / 2);
+  struct tTvar {
+    const char* nazev;
+    std::string data;       // the DATA text and what follows it, behind the start tag
+    std::string ocekavano;  // "!" for any error
+  };
+  const tTvar tvary[] = {
+      {"closed", b64 + "</DATA></CREDITCHECK>", text},
+      {"blanks and = around", "\n \t==" + b64 + "\n  </DATA>\n</CREDITCHECK>\n", text},
+      {"reference in the middle", pulka + "&#x20;" + zbytek + "</DATA></CREDITCHECK>", text},
+      {"non-ASCII in the middle", pulka + "\u010D" + zbytek + "</DATA></CREDITCHECK>", text},
+      {"fault behind the data", b64 + "</DATA>\n\n<X></CREDITCHECK>", "!"},
+      {"fault behind CR line ends", b64Cr + "</DATA>\n<X></CREDITCHECK>", "!"},
+      {"invalid byte in the text", pulka + "\xFF" + zbytek + "</DATA></CREDITCHECK>", "!"},
+      {"NUL in the text", pulka + std::string(1, '\0') + zbytek + "</DATA></CREDITCHECK>", "!"},
+      {"]]> in the text", pulka + "]]>" + zbytek + "</DATA></CREDITCHECK>", "!"},
+      {"string ends in the text", b64, "!"},
+      {"element behind the text", kratky + "<X/></DATA></CREDITCHECK>", "!"},
+      {"cdata behind the text", kratky + "<![CDATA[]]></DATA></CREDITCHECK>", "!"},
+      {"corrupt stream, then more text", chybny + "&amp;AAAA</DATA></CREDITCHECK>", "!"},
+      {"no Base64 character", "\r\n==\r\n</DATA></CREDITCHECK>", "!"},
+  };
+  for (const auto& t : tvary) {
+    const std::string hlavicka = "<?xml version='1.0'?>\r\n<CREDITCHECK>\r\n<DATA a='>'>";
+    const std::string primo = Vysledek(hlavicka + t.data);
+    EXPECT_EQ(t.ocekavano == "!" ? primo.substr(0, 1) : primo, t.ocekavano) << t.nazev;
+    EXPECT_EQ(primo, Vysledek(hlavicka + "&#x20;" + t.data)) << t.nazev;
+  }
 }
 
 TEST(RozbalKomprimovanaData, EqualSignInTheMiddleIsSkipped) {
