@@ -276,7 +276,10 @@ void Obsah(void* aCtx, const xmlChar* aText, int aDelka) {
 // is done only where the parser's state shows that it has read exactly the string up to that
 // start tag and nothing after it, without an encoding conversion.
 
-constexpr std::ptrdiff_t kPrimoDoB = 64 * 1024;  // DATA must begin within this many bytes
+// DATA must begin within so many bytes and pieces: the parser looks through what it holds again
+// at every piece, and a wrapper has a handful of tags in front of DATA.
+constexpr std::ptrdiff_t kPrimoDoB = 64 * 1024;
+constexpr int kPrimoKusu = 64;
 
 // When the parser stands right behind the start tag of the streamed DATA element, has read all
 // of aZdroj in front of aZbytek and nothing more, and has found no fault: decodes the run at the
@@ -340,6 +343,7 @@ void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
   // the parser gets the string up to each ">", so that a piece ends right behind its start tag.
   std::size_t kus = kKusXmlB;
   bool primo = kodovani == nullptr;
+  int kusu = 0;
   for (std::string_view zbytek = aZdroj;;) {
     std::size_t n = std::min({kus, zbytek.size(), std::size_t{INT_MAX}});
     if (primo) {
@@ -350,11 +354,13 @@ void RozbalKomprimovanaData(std::string_view aZdroj, tPametovyProud& aCil,
     (void)xmlParseChunk(ctxt.get(), zbytek.data(), static_cast<int>(n), posledni ? 1 : 0);
     zbytek.remove_prefix(n);
     if (posledni || ctxt->instate == XML_PARSER_EOF) break;  // the end, or a fatal error
-    if (primo && (stav.data != nullptr || zbytek.data() - aZdroj.data() >= kPrimoDoB)) {
+    if (primo && (stav.data != nullptr || ++kusu == kPrimoKusu ||
+                  zbytek.data() - aZdroj.data() >= kPrimoDoB)) {
       primo = false;
       zbytek.remove_prefix(CtiPrimo(ctxt.get(), stav, aZdroj, zbytek).size());
     }
-    kus = ctxt->instate == XML_PARSER_CDATA_SECTION ? kus * 2 : kKusXmlB;
+    kus = ctxt->instate == XML_PARSER_CDATA_SECTION ? std::min(kus * 2, std::size_t{INT_MAX})
+                                                    : kKusXmlB;
   }
   tXmlDoc doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;

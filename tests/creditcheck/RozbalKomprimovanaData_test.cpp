@@ -109,6 +109,13 @@ TEST(RozbalKomprimovanaData, WrapperRules) {
       {"empty string", "", chyba},
       {"byte-order mark only", "\xEF\xBB\xBF", chyba},
       {"byte-order mark", Dosad("\xEF\xBB\xBF" + Obal("@")), kText},
+      // Until DATA begins the parser gets pieces up to each ">"; their number is bounded.
+      {"many > in a cdata section before data",
+       Dosad("<CREDITCHECK><![CDATA[" + std::string(200, '>') + "]]><DATA>@</DATA></CREDITCHECK>"),
+       kText},
+      {"many > in an attribute before data",
+       Dosad("<CREDITCHECK a='" + std::string(100000, '>') + "'><DATA>@</DATA></CREDITCHECK>"),
+       kText},
   };
   for (const auto& p : pripady) EXPECT_EQ(Vysledek(p.zdroj), p.ocekavano) << p.nazev;
 }
