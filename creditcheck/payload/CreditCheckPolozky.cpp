@@ -40,19 +40,39 @@ bool JeKonecRadku(char c) {
   return c == '\n' || c == '\r';
 }
 
+// Sixteen bytes in one vector register (SSE2, NEON), through the compiler's vector extension.
+using tBajty16 = unsigned char __attribute__((vector_size(16)));
+using tSlova16 = std::uint64_t __attribute__((vector_size(16)));
+
+tBajty16 Bajty16(const char* p) {
+  tBajty16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The line count reads the whole text before the parse: sixteen bytes at a time, four vectors
+// per step, it takes less than half the time of eight bytes in a general register.
 std::size_t Pocet(std::string_view aText, char aBajt) {
   const char* p = aText.data();
   const char* const konec = p + aText.size();
+  const tBajty16 hledany = tBajty16{} + static_cast<unsigned char>(aBajt);
   std::size_t pocet = 0;
-  while (konec - p >= 8) {
-    // Per-byte counters in one word, emptied before any byte lane can overflow.
-    std::uint64_t pruhy = 0;
-    for (int i = 0; i < 255 && konec - p >= 8; ++i, p += 8) {
-      pruhy += Rovno(Slovo(p), static_cast<unsigned char>(aBajt)) >> 7;
+  while (konec - p >= 64) {
+    // Per-byte counters, emptied before any byte lane can overflow (4 x 63 < 256). A match
+    // compares as all ones (-1), so subtracting it counts one.
+    tBajty16 pruhy{};
+    for (int i = 0; i < 63 && konec - p >= 64; ++i, p += 64) {
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 16) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 32) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 48) == hledany);
     }
-    const std::uint64_t dvojice =
-        (pruhy & 0x00FF00FF00FF00FFull) + ((pruhy >> 8) & 0x00FF00FF00FF00FFull);
-    pocet += (dvojice * 0x0001000100010001ull) >> 48;
+    const tSlova16 slova = reinterpret_cast<tSlova16>(pruhy);
+    for (const std::uint64_t slovo : {slova[0], slova[1]}) {
+      const std::uint64_t dvojice =
+          (slovo & 0x00FF00FF00FF00FFull) + ((slovo >> 8) & 0x00FF00FF00FF00FFull);
+      pocet += (dvojice * 0x0001000100010001ull) >> 48;
+    }
   }
   for (; p < konec; ++p) pocet += *p == aBajt;
   return pocet;
