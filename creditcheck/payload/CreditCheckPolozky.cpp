@@ -13,6 +13,10 @@
 #include "common/Kodovani.h"
 #include "common/Utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vendrel {
 namespace {
 
@@ -165,17 +169,23 @@ struct tCislice {
   return nenulove == 0 ? 8 : std::countr_zero(nenulove) / 8;
 }
 
-[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
-  const std::uint64_t w = Slovo(p);
-  const int pocet = PocetCislic(w);
-  if (pocet == 0) return {0, 0};
+// The value of the aPocet (1 to 8) decimal digits that start aSlovo; the bytes behind them do
+// not matter.
+[[gnu::always_inline]] inline std::uint32_t HodnotaCislic(std::uint64_t aSlovo, int aPocet) {
   // The digits moved to the top bytes, zeros in front: eight digits combined pairwise.
-  std::uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - pocet));
+  std::uint64_t v = (aSlovo & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - aPocet));
   v = v * 10 + (v >> 8);
   v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
        (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
       32;
-  return {pocet, static_cast<std::uint32_t>(v)};
+  return static_cast<std::uint32_t>(v);
+}
+
+[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
+  const std::uint64_t w = Slovo(p);
+  const int pocet = PocetCislic(w);
+  if (pocet == 0) return {0, 0};
+  return {pocet, HodnotaCislic(w, pocet)};
 }
 
 // One to aMax decimal digits at p: their value, with p moved past them. False for none or more.
@@ -263,6 +273,79 @@ struct tBeznyRadek {
   aRadek.semafor = static_cast<std::int32_t>(semafor);
   aRadek.ascii = (vse & kVysoke) == 0;
   aRadek.cislice = zCislic;
+  return true;
+}
+
+// ---- the usual line, found in a window of 32 bytes ----
+
+// A full list is a million lines of the same shape. Read field after field, each field's end
+// waits for the digits before it and the next line's start for all three: one chain of loads
+// and scans per line, which took most of the parse. Comparing the 32 bytes at a line's start
+// with the digits, ";", CR and LF all at once finds the fields and the line's end together,
+// so the next line starts before this one's fields are converted and lines overlap.
+
+// A comparison of sixteen bytes (its type in GCC and clang): each byte all ones where it
+// holds, zero where not.
+using tPorovnani16 = signed char __attribute__((vector_size(16)));
+
+// The two comparisons of a window's 32 bytes as bits: byte i in bit i.
+[[gnu::always_inline]] inline std::uint64_t Bity32(tPorovnani16 aPrvnich16,
+                                                   tPorovnani16 aDalsich16) {
+#if defined(__SSE2__)
+  const auto bity = [](tPorovnani16 v) {
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))));
+  };
+#else
+  // The top bits gathered into the top byte of a product, eight bytes at a time.
+  const auto bity = [](tPorovnani16 v) {
+    const tSlova16 s = reinterpret_cast<tSlova16>(v) & kVysoke;
+    return ((s[0] * 0x0002040810204081ull) >> 56) | ((s[1] * 0x0002040810204081ull) >> 56) << 8;
+  };
+#endif
+  return bity(aPrvnich16) | bity(aDalsich16) << 16;
+}
+
+// The bytes the window takes: the usual line must lie whole within it.
+constexpr std::ptrdiff_t kOkno = 32;
+
+// The usual line of a full list, read from the kOkno bytes at p: 1 to 8 digits, ";", 0 to
+// tKratkyText::kVMiste digits, ";", 1 to 8 digits, then CR or LF. False for any other line,
+// which CtiBezny and the general rules read as before (they read this shape the same way).
+struct tOknoRadek {
+  std::int64_t id;
+  const char* ico;
+  std::size_t icoDelka;
+  std::int32_t semafor;
+  std::ptrdiff_t delka;  // the line with its end
+};
+
+[[gnu::always_inline]] inline bool CtiOkno(const char* p, tOknoRadek& aRadek) {
+  const tBajty16 a = Bajty16(p), b = Bajty16(p + 16);
+  const std::uint64_t cislice = Bity32(a - '0' <= 9, b - '0' <= 9);
+  const std::uint64_t stredniky = Bity32(a == ';', b == ';');
+  const std::uint64_t lf = Bity32(a == '\n', b == '\n');
+  // With no line end in the window the fields would have to fill 31 bytes; they take at most 29.
+  const int konec = std::countr_zero(lf | Bity32(a == '\r', b == '\r') | std::uint64_t{1} << 31);
+  const std::uint64_t jine = ~cislice & ((std::uint64_t{1} << konec) - 1);
+  // Digits apart from exactly two ";" (without the second lowest bit no second ";", with a
+  // third bit a third).
+  const std::uint64_t druhy = jine & (jine - 1);
+  if ((jine & ~stredniky) != 0 || druhy == 0 || (druhy & (druhy - 1)) != 0) return false;
+  const int strednik1 = std::countr_zero(jine);
+  const int strednik2 = 63 - std::countl_zero(jine);
+  const int icoDelka = strednik2 - strednik1 - 1;
+  const int semaforDelka = konec - strednik2 - 1;
+  if (strednik1 < 1 || strednik1 > 8 || icoDelka > static_cast<int>(tKratkyText::kVMiste) ||
+      semaforDelka < 1 || semaforDelka > 8) {
+    return false;
+  }
+  aRadek.id = HodnotaCislic(Slovo(p), strednik1);
+  aRadek.ico = p + strednik1 + 1;
+  aRadek.icoDelka = static_cast<std::size_t>(icoDelka);
+  aRadek.semafor = static_cast<std::int32_t>(HodnotaCislic(Slovo(p + strednik2 + 1), semaforDelka));
+  // CR LF: an LF right behind a line end that is no LF.
+  aRadek.delka = konec + 1 + static_cast<int>((lf >> (konec + 1)) & ~(lf >> konec) & 1);
   return true;
 }
 
@@ -421,6 +504,13 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();
   while (p < konec) {
+    for (tOknoRadek r; konec - p >= kOkno && CtiOkno(p, r); p += r.delka) {
+      if (r.id > 0) {
+        rozpocet.Misto(fPolozky);
+        fPolozky.push_back({r.id, tKratkyText::VMiste(r.ico, r.icoDelka), r.semafor});
+      }
+    }
+    if (p == konec) break;
     const char* z = p;
     tBeznyRadek bezny;
     // The usual line is read in place and, when it is an item, built right in the list; the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -258,6 +259,51 @@ TEST(CreditCheckDataPolozky, LinesAndItemConditions) {
   ASSERT_EQ(seznam.Count(), 2u);
   EXPECT_EQ(seznam[0], (tCreditCheckDataPolozka{7, "00012345", 4}));
   EXPECT_EQ(seznam[1], (tCreditCheckDataPolozka{8, "x", -1}));
+}
+
+// Within a list, where 32 bytes follow a line's start, the usual line is read from them at
+// once; every line must still read as it does alone, whatever its line end.
+TEST(CreditCheckDataPolozky, LinesInAListReadAsAlone) {
+  std::vector<std::string> radky = {
+      // the fields at their limits there: 8 and 9 digits of record number and rating, an ICO
+      // of 0, 11 and 12 digits, the longest such line
+      "12345678;12345678901;12345678", "123456789;1;1", "1;;1", "1;123456789012;1", "1;1;123456789",
+      "00000000;0;00000000", "0;1;1", "1;0;0",
+      // a foreign byte in a field, a fourth field, blanks, signs, hexadecimal numbers
+      "1a;1;1", "1;1a;1", "1;1;1a", "1;1;1;", "1;1;1;2", "1;;;1", ";1;1", "1;1;", "1;1", "+1;1;1",
+      "-1;1;1", " 1;1;1", "1; 1 ;1", "1;1; 1", "1;1;1 ", "1;1\t2;1", "0x1F;1;$1F"};
+  // Lines of digit fields, now and then with a byte put in or replaced.
+  std::mt19937 nahoda(11);
+  for (int i = 0; i < 5000; ++i) {
+    std::string r;
+    for (int pole = 0; pole < 3; ++pole) {
+      if (pole > 0) r += ';';
+      for (auto n = nahoda() % 13; n > 0; --n) r += static_cast<char>('0' + nahoda() % 10);
+    }
+    if (nahoda() % 3 == 0) {
+      const char cizi = " ;x\t-"[nahoda() % 5];
+      const std::size_t kde = nahoda() % (r.size() + 1);
+      if (nahoda() % 2 == 0 && kde < r.size()) {
+        r[kde] = cizi;
+      } else {
+        r.insert(kde, 1, cizi);
+      }
+    }
+    radky.push_back(r);
+  }
+  std::string text;
+  std::vector<tCreditCheckDataPolozka> ocekavano;
+  for (std::size_t i = 0; i < radky.size(); ++i) {
+    text += radky[i] + std::array{"\r\n", "\n", "\r", "\n\r"}[i % 4];
+    const tCreditCheckDataPolozka p = Data(radky[i]);
+    if (p.IdZaznamu > 0 && std::string_view(p.Ico).find('\t') == std::string_view::npos) {
+      ocekavano.push_back(p);
+    }
+  }
+  text += std::string(32, '\n');  // the last lines too within a whole window
+  const auto seznam = Nacti<tCreditCheckDataPolozky>(text);
+  ASSERT_EQ(seznam.Count(), ocekavano.size());
+  for (std::size_t i = 0; i < ocekavano.size(); ++i) EXPECT_EQ(seznam[i], ocekavano[i]) << i;
 }
 
 TEST(CreditCheckZaniklePolozky, LinesAndItemConditions) {
