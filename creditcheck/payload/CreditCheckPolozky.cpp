@@ -385,18 +385,25 @@ class tRozpocet {
     if (const std::size_t b = aText.BajtuMimo()) Uber(b + 16);
   }
 
-  // Room for one more record, the growth of the list's storage charged before it happens.
-  template <class TVektor>
-  void Misto(TVektor& aPolozky) {
-    if (aPolozky.size() < aPolozky.capacity()) return;
-    const std::size_t nova = std::max<std::size_t>(16, 2 * aPolozky.capacity());
-    Uber((nova - aPolozky.capacity()) * sizeof(typename TVektor::value_type));
-    aPolozky.reserve(nova);
+  // Room for one more record (PridejDoMista), the growth of the list's storage charged before
+  // it happens. The check is made for every line of a list, the growth seldom.
+  template <class TPole>
+  [[gnu::always_inline]] void Misto(TPole& aPolozky) {
+    if (aPolozky.size() == aPolozky.capacity()) [[unlikely]] {
+      Zvetsi(aPolozky);
+    }
   }
 
   std::uint64_t Zbyva() const { return fZbyvaB; }
 
  private:
+  template <class TPole>
+  [[gnu::noinline]] void Zvetsi(TPole& aPolozky) {
+    const std::size_t nova = std::max<std::size_t>(16, 2 * aPolozky.capacity());
+    Uber((nova - aPolozky.capacity()) * sizeof(typename TPole::value_type));
+    aPolozky.reserve(nova);
+  }
+
   std::uint64_t fLimitB;
   std::uint64_t fZbyvaB;
 };
@@ -418,8 +425,8 @@ struct tText {
 // and aRozpocet allow, so that blank lines do not reserve room. Storage that already holds
 // that many items, but not more than twice as many, is written again: its pages are resident
 // and need no faults.
-template <class TVektor>
-void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText,
+template <class TPole>
+void Zacni(tPametovyProud& aZdroj, TPole& aPolozky, std::size_t aMinRadek, tText& aText,
            tRozpocet& aRozpocet) {
   aPolozky.clear();
   aText.text = aZdroj.ReadToEnd();
@@ -435,11 +442,11 @@ void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tTe
   }
   std::size_t konceRadku = Pocet(aText.text, '\n');
   if (konceRadku == 0) konceRadku = Pocet(aText.text, '\r');
-  const std::size_t polozek = std::min(
-      {konceRadku + 1, aText.text.size() / aMinRadek + 1,
-       static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TVektor::value_type))});
-  aRozpocet.Uber(polozek * sizeof(typename TVektor::value_type));
-  if (aPolozky.capacity() < polozek || aPolozky.capacity() / 2 > polozek) TVektor().swap(aPolozky);
+  const std::size_t polozek =
+      std::min({konceRadku + 1, aText.text.size() / aMinRadek + 1,
+                static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TPole::value_type))});
+  aRozpocet.Uber(polozek * sizeof(typename TPole::value_type));
+  if (aPolozky.capacity() < polozek || aPolozky.capacity() / 2 > polozek) TPole().swap(aPolozky);
   aPolozky.reserve(polozek);
 }
 
@@ -507,7 +514,7 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
     for (tOknoRadek r; konec - p >= kOkno && CtiOkno(p, r); p += r.delka) {
       if (r.id > 0) {
         rozpocet.Misto(fPolozky);
-        fPolozky.push_back({r.id, tKratkyText::VMiste(r.ico, r.icoDelka), r.semafor});
+        fPolozky.PridejDoMista(r.id, tKratkyText::VMiste(r.ico, r.icoDelka), r.semafor);
       }
     }
     if (p == konec) break;
@@ -520,10 +527,10 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
       if (bezny.id > 0 && (bezny.cislice || !IcoMaRidici(bezny.ico, bezny.ascii))) {
         rozpocet.Misto(fPolozky);
         if (bezny.ico.size() <= tKratkyText::kVMiste && konec - bezny.ico.data() >= 12) {
-          fPolozky.push_back(
-              {bezny.id, tKratkyText::VMiste(bezny.ico.data(), bezny.ico.size()), bezny.semafor});
+          fPolozky.PridejDoMista(bezny.id, tKratkyText::VMiste(bezny.ico.data(), bezny.ico.size()),
+                                 bezny.semafor);
         } else {
-          fPolozky.push_back({bezny.id, bezny.ico, bezny.semafor});
+          fPolozky.PridejDoMista(bezny.id, bezny.ico, bezny.semafor);
           rozpocet.UberText(fPolozky.back().Ico);
         }
       }
@@ -531,7 +538,7 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
     } else {
       // Any other line is read into a new last element, which goes again if it is no item.
       rozpocet.Misto(fPolozky);
-      tCreditCheckDataPolozka& polozka = fPolozky.emplace_back();
+      tCreditCheckDataPolozka& polozka = fPolozky.PridejDoMista();
       polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
       if (polozka.IdZaznamu <= 0 || ObsahujeRidiciZnak(polozka.Ico)) {
         fPolozky.pop_back();
@@ -553,7 +560,7 @@ void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMa
   while (p < konec) {
     const char* z;
     rozpocet.Misto(fPolozky);
-    tCreditCheckZaniklaPolozka& polozka = fPolozky.emplace_back();
+    tCreditCheckZaniklaPolozka& polozka = fPolozky.PridejDoMista();
     polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
     if (polozka.Ico.empty() || ObsahujeRidiciZnak(polozka.Ico)) {
       fPolozky.pop_back();

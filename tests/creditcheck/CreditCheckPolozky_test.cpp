@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Chyba.h"
@@ -405,6 +406,25 @@ TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
   std::string bezny;
   for (int i = 1; i <= 10000; ++i) bezny += std::to_string(i) + ";12345678;2\r\n";
   EXPECT_EQ(chyba(tCreditCheckDataPolozky(), bezny), "(no error), 10000 items");
+}
+
+// Lists are values: Add grows the storage, also with a record of the list itself, and a copy
+// keeps its records (long ICOs in heap blocks of their own) when the original changes.
+TEST(CreditCheckPolozky, ListsAreValues) {
+  const tCreditCheckDataPolozka dlouha{7, "an ICO longer than in place", 2};
+  tCreditCheckDataPolozky a;
+  a.Add(dlouha);
+  for (int i = 0; i < 40; ++i) a.Add(a[0]);
+  tCreditCheckDataPolozky b = a;
+  tCreditCheckDataPolozky c;
+  c = b;
+  a.Clear();
+  a.Add({8, "x", 1});
+  b = std::move(a);
+  ASSERT_EQ(c.Count(), 41u);
+  for (const auto& p : c) EXPECT_EQ(p, dlouha);
+  ASSERT_EQ(b.Count(), 1u);
+  EXPECT_EQ(b[0], (tCreditCheckDataPolozka{8, "x", 1}));
 }
 
 TEST(CreditCheckPolozky, NactiReplacesReadsFromThePositionAndIgnoresNoStream) {
