@@ -13,6 +13,10 @@
 #include "common/Kodovani.h"
 #include "common/Utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vendrel {
 namespace {
 
@@ -40,19 +44,39 @@ bool JeKonecRadku(char c) {
   return c == '\n' || c == '\r';
 }
 
+// Sixteen bytes in one vector register (SSE2, NEON), through the compiler's vector extension.
+using tBajty16 = unsigned char __attribute__((vector_size(16)));
+using tSlova16 = std::uint64_t __attribute__((vector_size(16)));
+
+tBajty16 Bajty16(const char* p) {
+  tBajty16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The line count reads the whole text before the parse: sixteen bytes at a time, four vectors
+// per step, it takes less than half the time of eight bytes in a general register.
 std::size_t Pocet(std::string_view aText, char aBajt) {
   const char* p = aText.data();
   const char* const konec = p + aText.size();
+  const tBajty16 hledany = tBajty16{} + static_cast<unsigned char>(aBajt);
   std::size_t pocet = 0;
-  while (konec - p >= 8) {
-    // Per-byte counters in one word, emptied before any byte lane can overflow.
-    std::uint64_t pruhy = 0;
-    for (int i = 0; i < 255 && konec - p >= 8; ++i, p += 8) {
-      pruhy += Rovno(Slovo(p), static_cast<unsigned char>(aBajt)) >> 7;
+  while (konec - p >= 64) {
+    // Per-byte counters, emptied before any byte lane can overflow (4 x 63 < 256). A match
+    // compares as all ones (-1), so subtracting it counts one.
+    tBajty16 pruhy{};
+    for (int i = 0; i < 63 && konec - p >= 64; ++i, p += 64) {
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 16) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 32) == hledany);
+      pruhy -= reinterpret_cast<tBajty16>(Bajty16(p + 48) == hledany);
     }
-    const std::uint64_t dvojice =
-        (pruhy & 0x00FF00FF00FF00FFull) + ((pruhy >> 8) & 0x00FF00FF00FF00FFull);
-    pocet += (dvojice * 0x0001000100010001ull) >> 48;
+    const tSlova16 slova = reinterpret_cast<tSlova16>(pruhy);
+    for (const std::uint64_t slovo : {slova[0], slova[1]}) {
+      const std::uint64_t dvojice =
+          (slovo & 0x00FF00FF00FF00FFull) + ((slovo >> 8) & 0x00FF00FF00FF00FFull);
+      pocet += (dvojice * 0x0001000100010001ull) >> 48;
+    }
   }
   for (; p < konec; ++p) pocet += *p == aBajt;
   return pocet;
@@ -145,17 +169,23 @@ struct tCislice {
   return nenulove == 0 ? 8 : std::countr_zero(nenulove) / 8;
 }
 
-[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
-  const std::uint64_t w = Slovo(p);
-  const int pocet = PocetCislic(w);
-  if (pocet == 0) return {0, 0};
+// The value of the aPocet (1 to 8) decimal digits that start aSlovo; the bytes behind them do
+// not matter.
+[[gnu::always_inline]] inline std::uint32_t HodnotaCislic(std::uint64_t aSlovo, int aPocet) {
   // The digits moved to the top bytes, zeros in front: eight digits combined pairwise.
-  std::uint64_t v = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - pocet));
+  std::uint64_t v = (aSlovo & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - aPocet));
   v = v * 10 + (v >> 8);
   v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
        (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
       32;
-  return {pocet, static_cast<std::uint32_t>(v)};
+  return static_cast<std::uint32_t>(v);
+}
+
+[[gnu::always_inline]] inline tCislice Cislice8(const char* p) {
+  const std::uint64_t w = Slovo(p);
+  const int pocet = PocetCislic(w);
+  if (pocet == 0) return {0, 0};
+  return {pocet, HodnotaCislic(w, pocet)};
 }
 
 // One to aMax decimal digits at p: their value, with p moved past them. False for none or more.
@@ -246,6 +276,79 @@ struct tBeznyRadek {
   return true;
 }
 
+// ---- the usual line, found in a window of 32 bytes ----
+
+// A full list is a million lines of the same shape. Read field after field, each field's end
+// waits for the digits before it and the next line's start for all three: one chain of loads
+// and scans per line, which took most of the parse. Comparing the 32 bytes at a line's start
+// with the digits, ";", CR and LF all at once finds the fields and the line's end together,
+// so the next line starts before this one's fields are converted and lines overlap.
+
+// A comparison of sixteen bytes (its type in GCC and clang): each byte all ones where it
+// holds, zero where not.
+using tPorovnani16 = signed char __attribute__((vector_size(16)));
+
+// The two comparisons of a window's 32 bytes as bits: byte i in bit i.
+[[gnu::always_inline]] inline std::uint64_t Bity32(tPorovnani16 aPrvnich16,
+                                                   tPorovnani16 aDalsich16) {
+#if defined(__SSE2__)
+  const auto bity = [](tPorovnani16 v) {
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))));
+  };
+#else
+  // The top bits gathered into the top byte of a product, eight bytes at a time.
+  const auto bity = [](tPorovnani16 v) {
+    const tSlova16 s = reinterpret_cast<tSlova16>(v) & kVysoke;
+    return ((s[0] * 0x0002040810204081ull) >> 56) | ((s[1] * 0x0002040810204081ull) >> 56) << 8;
+  };
+#endif
+  return bity(aPrvnich16) | bity(aDalsich16) << 16;
+}
+
+// The bytes the window takes: the usual line must lie whole within it.
+constexpr std::ptrdiff_t kOkno = 32;
+
+// The usual line of a full list, read from the kOkno bytes at p: 1 to 8 digits, ";", 0 to
+// tKratkyText::kVMiste digits, ";", 1 to 8 digits, then CR or LF. False for any other line,
+// which CtiBezny and the general rules read as before (they read this shape the same way).
+struct tOknoRadek {
+  std::int64_t id;
+  const char* ico;
+  std::size_t icoDelka;
+  std::int32_t semafor;
+  std::ptrdiff_t delka;  // the line with its end
+};
+
+[[gnu::always_inline]] inline bool CtiOkno(const char* p, tOknoRadek& aRadek) {
+  const tBajty16 a = Bajty16(p), b = Bajty16(p + 16);
+  const std::uint64_t cislice = Bity32(a - '0' <= 9, b - '0' <= 9);
+  const std::uint64_t stredniky = Bity32(a == ';', b == ';');
+  const std::uint64_t lf = Bity32(a == '\n', b == '\n');
+  // With no line end in the window the fields would have to fill 31 bytes; they take at most 29.
+  const int konec = std::countr_zero(lf | Bity32(a == '\r', b == '\r') | std::uint64_t{1} << 31);
+  const std::uint64_t jine = ~cislice & ((std::uint64_t{1} << konec) - 1);
+  // Digits apart from exactly two ";" (without the second lowest bit no second ";", with a
+  // third bit a third).
+  const std::uint64_t druhy = jine & (jine - 1);
+  if ((jine & ~stredniky) != 0 || druhy == 0 || (druhy & (druhy - 1)) != 0) return false;
+  const int strednik1 = std::countr_zero(jine);
+  const int strednik2 = 63 - std::countl_zero(jine);
+  const int icoDelka = strednik2 - strednik1 - 1;
+  const int semaforDelka = konec - strednik2 - 1;
+  if (strednik1 < 1 || strednik1 > 8 || icoDelka > static_cast<int>(tKratkyText::kVMiste) ||
+      semaforDelka < 1 || semaforDelka > 8) {
+    return false;
+  }
+  aRadek.id = HodnotaCislic(Slovo(p), strednik1);
+  aRadek.ico = p + strednik1 + 1;
+  aRadek.icoDelka = static_cast<std::size_t>(icoDelka);
+  aRadek.semafor = static_cast<std::int32_t>(HodnotaCislic(Slovo(p + strednik2 + 1), semaforDelka));
+  // CR LF: an LF right behind a line end that is no LF.
+  aRadek.delka = konec + 1 + static_cast<int>((lf >> (konec + 1)) & ~(lf >> konec) & 1);
+  return true;
+}
+
 // ---- refused ICOs ----
 
 // An ICO with a control character inside (the ends are trimmed) is no identification number
@@ -282,18 +385,25 @@ class tRozpocet {
     if (const std::size_t b = aText.BajtuMimo()) Uber(b + 16);
   }
 
-  // Room for one more record, the growth of the list's storage charged before it happens.
-  template <class TVektor>
-  void Misto(TVektor& aPolozky) {
-    if (aPolozky.size() < aPolozky.capacity()) return;
-    const std::size_t nova = std::max<std::size_t>(16, 2 * aPolozky.capacity());
-    Uber((nova - aPolozky.capacity()) * sizeof(typename TVektor::value_type));
-    aPolozky.reserve(nova);
+  // Room for one more record (PridejDoMista), the growth of the list's storage charged before
+  // it happens. The check is made for every line of a list, the growth seldom.
+  template <class TPole>
+  [[gnu::always_inline]] void Misto(TPole& aPolozky) {
+    if (aPolozky.size() == aPolozky.capacity()) [[unlikely]] {
+      Zvetsi(aPolozky);
+    }
   }
 
   std::uint64_t Zbyva() const { return fZbyvaB; }
 
  private:
+  template <class TPole>
+  [[gnu::noinline]] void Zvetsi(TPole& aPolozky) {
+    const std::size_t nova = std::max<std::size_t>(16, 2 * aPolozky.capacity());
+    Uber((nova - aPolozky.capacity()) * sizeof(typename TPole::value_type));
+    aPolozky.reserve(nova);
+  }
+
   std::uint64_t fLimitB;
   std::uint64_t fZbyvaB;
 };
@@ -315,8 +425,8 @@ struct tText {
 // and aRozpocet allow, so that blank lines do not reserve room. Storage that already holds
 // that many items, but not more than twice as many, is written again: its pages are resident
 // and need no faults.
-template <class TVektor>
-void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tText& aText,
+template <class TPole>
+void Zacni(tPametovyProud& aZdroj, TPole& aPolozky, std::size_t aMinRadek, tText& aText,
            tRozpocet& aRozpocet) {
   aPolozky.clear();
   aText.text = aZdroj.ReadToEnd();
@@ -332,11 +442,11 @@ void Zacni(tPametovyProud& aZdroj, TVektor& aPolozky, std::size_t aMinRadek, tTe
   }
   std::size_t konceRadku = Pocet(aText.text, '\n');
   if (konceRadku == 0) konceRadku = Pocet(aText.text, '\r');
-  const std::size_t polozek = std::min(
-      {konceRadku + 1, aText.text.size() / aMinRadek + 1,
-       static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TVektor::value_type))});
-  aRozpocet.Uber(polozek * sizeof(typename TVektor::value_type));
-  if (aPolozky.capacity() < polozek || aPolozky.capacity() / 2 > polozek) TVektor().swap(aPolozky);
+  const std::size_t polozek =
+      std::min({konceRadku + 1, aText.text.size() / aMinRadek + 1,
+                static_cast<std::size_t>(aRozpocet.Zbyva() / sizeof(typename TPole::value_type))});
+  aRozpocet.Uber(polozek * sizeof(typename TPole::value_type));
+  if (aPolozky.capacity() < polozek || aPolozky.capacity() / 2 > polozek) TPole().swap(aPolozky);
   aPolozky.reserve(polozek);
 }
 
@@ -401,6 +511,13 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
   const char* p = t.text.data();
   const char* const konec = p + t.text.size();
   while (p < konec) {
+    for (tOknoRadek r; konec - p >= kOkno && CtiOkno(p, r); p += r.delka) {
+      if (r.id > 0) {
+        rozpocet.Misto(fPolozky);
+        fPolozky.PridejDoMista(r.id, tKratkyText::VMiste(r.ico, r.icoDelka), r.semafor);
+      }
+    }
+    if (p == konec) break;
     const char* z = p;
     tBeznyRadek bezny;
     // The usual line is read in place and, when it is an item, built right in the list; the
@@ -410,10 +527,10 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
       if (bezny.id > 0 && (bezny.cislice || !IcoMaRidici(bezny.ico, bezny.ascii))) {
         rozpocet.Misto(fPolozky);
         if (bezny.ico.size() <= tKratkyText::kVMiste && konec - bezny.ico.data() >= 12) {
-          fPolozky.push_back(
-              {bezny.id, tKratkyText::VMiste(bezny.ico.data(), bezny.ico.size()), bezny.semafor});
+          fPolozky.PridejDoMista(bezny.id, tKratkyText::VMiste(bezny.ico.data(), bezny.ico.size()),
+                                 bezny.semafor);
         } else {
-          fPolozky.push_back({bezny.id, bezny.ico, bezny.semafor});
+          fPolozky.PridejDoMista(bezny.id, bezny.ico, bezny.semafor);
           rozpocet.UberText(fPolozky.back().Ico);
         }
       }
@@ -421,7 +538,7 @@ void tCreditCheckDataPolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMaxB)
     } else {
       // Any other line is read into a new last element, which goes again if it is no item.
       rozpocet.Misto(fPolozky);
-      tCreditCheckDataPolozka& polozka = fPolozky.emplace_back();
+      tCreditCheckDataPolozka& polozka = fPolozky.PridejDoMista();
       polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
       if (polozka.IdZaznamu <= 0 || ObsahujeRidiciZnak(polozka.Ico)) {
         fPolozky.pop_back();
@@ -443,7 +560,7 @@ void tCreditCheckZaniklePolozky::Nacti(tPametovyProud* aZdroj, std::uint64_t aMa
   while (p < konec) {
     const char* z;
     rozpocet.Misto(fPolozky);
-    tCreditCheckZaniklaPolozka& polozka = fPolozky.emplace_back();
+    tCreditCheckZaniklaPolozka& polozka = fPolozky.PridejDoMista();
     polozka.Nacti(Radek(p, konec, t.kodovani, t.prevod, z));
     if (polozka.Ico.empty() || ObsahujeRidiciZnak(polozka.Ico)) {
       fPolozky.pop_back();

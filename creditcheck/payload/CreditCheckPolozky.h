@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "common/MapovanaPamet.h"
 #include "common/PametovyProud.h"
 #include "creditcheck/KratkyText.h"
+#include "creditcheck/PolePolozek.h"
 
 namespace vendrel {
 
@@ -42,7 +41,7 @@ struct tCreditCheckZaniklaPolozka {
 };
 
 // A growable list of records held by value, in the order they were added. A full list has a
-// million items, so its storage is mapped in huge pages (tAlokatorVelkychBloku).
+// million items, so its storage is mapped in huge pages (tPolePolozek).
 template <class TPolozka>
 class tSeznamPolozek {
  public:
@@ -54,7 +53,7 @@ class tSeznamPolozek {
   auto end() const { return fPolozky.end(); }
 
  protected:
-  std::vector<TPolozka, tAlokatorVelkychBloku<TPolozka>> fPolozky;
+  tPolePolozek<TPolozka> fPolozky;
 };
 
 // Reading a text (Nacti of both lists): the text is the bytes of aZdroj from its position to

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Chyba.h"
@@ -260,6 +262,51 @@ TEST(CreditCheckDataPolozky, LinesAndItemConditions) {
   EXPECT_EQ(seznam[1], (tCreditCheckDataPolozka{8, "x", -1}));
 }
 
+// Within a list, where 32 bytes follow a line's start, the usual line is read from them at
+// once; every line must still read as it does alone, whatever its line end.
+TEST(CreditCheckDataPolozky, LinesInAListReadAsAlone) {
+  std::vector<std::string> radky = {
+      // the fields at their limits there: 8 and 9 digits of record number and rating, an ICO
+      // of 0, 11 and 12 digits, the longest such line
+      "12345678;12345678901;12345678", "123456789;1;1", "1;;1", "1;123456789012;1", "1;1;123456789",
+      "00000000;0;00000000", "0;1;1", "1;0;0",
+      // a foreign byte in a field, a fourth field, blanks, signs, hexadecimal numbers
+      "1a;1;1", "1;1a;1", "1;1;1a", "1;1;1;", "1;1;1;2", "1;;;1", ";1;1", "1;1;", "1;1", "+1;1;1",
+      "-1;1;1", " 1;1;1", "1; 1 ;1", "1;1; 1", "1;1;1 ", "1;1\t2;1", "0x1F;1;$1F"};
+  // Lines of digit fields, now and then with a byte put in or replaced.
+  std::mt19937 nahoda(11);
+  for (int i = 0; i < 5000; ++i) {
+    std::string r;
+    for (int pole = 0; pole < 3; ++pole) {
+      if (pole > 0) r += ';';
+      for (auto n = nahoda() % 13; n > 0; --n) r += static_cast<char>('0' + nahoda() % 10);
+    }
+    if (nahoda() % 3 == 0) {
+      const char cizi = " ;x\t-"[nahoda() % 5];
+      const std::size_t kde = nahoda() % (r.size() + 1);
+      if (nahoda() % 2 == 0 && kde < r.size()) {
+        r[kde] = cizi;
+      } else {
+        r.insert(kde, 1, cizi);
+      }
+    }
+    radky.push_back(r);
+  }
+  std::string text;
+  std::vector<tCreditCheckDataPolozka> ocekavano;
+  for (std::size_t i = 0; i < radky.size(); ++i) {
+    text += radky[i] + std::array{"\r\n", "\n", "\r", "\n\r"}[i % 4];
+    const tCreditCheckDataPolozka p = Data(radky[i]);
+    if (p.IdZaznamu > 0 && std::string_view(p.Ico).find('\t') == std::string_view::npos) {
+      ocekavano.push_back(p);
+    }
+  }
+  text += std::string(32, '\n');  // the last lines too within a whole window
+  const auto seznam = Nacti<tCreditCheckDataPolozky>(text);
+  ASSERT_EQ(seznam.Count(), ocekavano.size());
+  for (std::size_t i = 0; i < ocekavano.size(); ++i) EXPECT_EQ(seznam[i], ocekavano[i]) << i;
+}
+
 TEST(CreditCheckZaniklePolozky, LinesAndItemConditions) {
   const struct {
     const char* nazev;
@@ -359,6 +406,25 @@ TEST(CreditCheckPolozky, ItemMemoryIsBoundedByTheUnpackedLimit) {
   std::string bezny;
   for (int i = 1; i <= 10000; ++i) bezny += std::to_string(i) + ";12345678;2\r\n";
   EXPECT_EQ(chyba(tCreditCheckDataPolozky(), bezny), "(no error), 10000 items");
+}
+
+// Lists are values: Add grows the storage, also with a record of the list itself, and a copy
+// keeps its records (long ICOs in heap blocks of their own) when the original changes.
+TEST(CreditCheckPolozky, ListsAreValues) {
+  const tCreditCheckDataPolozka dlouha{7, "an ICO longer than in place", 2};
+  tCreditCheckDataPolozky a;
+  a.Add(dlouha);
+  for (int i = 0; i < 40; ++i) a.Add(a[0]);
+  tCreditCheckDataPolozky b = a;
+  tCreditCheckDataPolozky c;
+  c = b;
+  a.Clear();
+  a.Add({8, "x", 1});
+  b = std::move(a);
+  ASSERT_EQ(c.Count(), 41u);
+  for (const auto& p : c) EXPECT_EQ(p, dlouha);
+  ASSERT_EQ(b.Count(), 1u);
+  EXPECT_EQ(b[0], (tCreditCheckDataPolozka{8, "x", 1}));
 }
 
 TEST(CreditCheckPolozky, NactiReplacesReadsFromThePositionAndIgnoresNoStream) {
