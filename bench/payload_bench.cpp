@@ -224,7 +224,10 @@ int main(int argc, char** argv) {
   std::printf("  plain Base64 decode:            %8.1f ms\n", tBase64 * 1e3);
   std::printf("  ratio unpack / (inflate + Base64): %.2f   (goal <= 1.20)\n",
               tRozbal / (tInflate + tBase64));
-  std::printf("  of which outside the baseline: libxml2 reading the wrapper %.1f ms\n", tXml * 1e3);
+  std::printf(
+      "  for comparison, libxml2 reading all of the wrapper (the unpack leaves it the markup): "
+      "%.1f ms\n",
+      tXml * 1e3);
   std::printf("  the DATA as CDATA:              %8.1f ms  (%.2fx the text wrapper)\n",
               tRozbalCdata * 1e3, tRozbalCdata / tRozbal);
   std::printf("  all-or-nothing inflate, one pass (block handed over):%6.1f ms\n",
